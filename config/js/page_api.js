@@ -1,0 +1,1 @@
+// The shell's global page API (window.brisquel); written with the page bridge.

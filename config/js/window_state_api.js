@@ -1,0 +1,1 @@
+// The window-state additions to window.brisquel; written with the page bridge.
