@@ -13,8 +13,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
   # run and end-to-end tests
-  xvfb xauth dbus dbus-x11 dbus-user-session libglib2.0-bin openbox x11-utils xdotool imagemagick
-  openssl iproute2 util-linux python3 python3-pytest nodejs
+  xvfb xauth dbus dbus-x11 dbus-user-session libglib2.0-bin openbox x11-utils xdotool wmctrl imagemagick
+  openssl iproute2 util-linux python3 python3-pytest nodejs curl
   fonts-dejavu-core ca-certificates
   # packaging
   desktop-file-utils dpkg-dev file

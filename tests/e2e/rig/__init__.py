@@ -1,0 +1,1 @@
+"""End-to-end rig: drives the real Brisquel binary against a local stand-in for the maker's host."""

@@ -1,0 +1,92 @@
+"""A private desktop session for one test: Xvfb, openbox, a session bus and a fresh home folder."""
+
+import os
+import subprocess
+from pathlib import Path
+
+from . import x11
+from .processes import read_line, stop
+from .wait import wait_for
+
+SCREEN = (1920, 1080)
+
+# Passed through to the program from the harness's own environment, when set.
+PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+
+
+class Desktop:
+    """Owns the session's processes; `env` is the environment the program under test gets."""
+
+    def __init__(self, directory: Path, window_manager=True):
+        self.directory = directory
+        self.home = directory / "home"
+        self.config_home = self.home / ".config"
+        self.data_home = self.home / ".local/share"
+        self.runtime_dir = directory / "runtime"
+        for folder in (self.home, self.config_home, self.data_home, self.runtime_dir):
+            folder.mkdir(parents=True, exist_ok=True)
+        self.runtime_dir.chmod(0o700)
+        self._processes = []
+        self.display = self._start_xvfb()
+        self.bus_address = self._start_bus()
+        if window_manager:
+            self._start_openbox()
+
+    def _log(self, name):
+        return open(self.directory / f"{name}.log", "wb")
+
+    def _spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, **kwargs)
+        self._processes.append(process)
+        return process
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        width, height = SCREEN
+        with self._log("xvfb") as log:
+            self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                         f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                        pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            number = read_line(pipe, 20, "Xvfb to report its display number")
+        return f":{number}"
+
+    def _start_bus(self):
+        with self._log("dbus") as log:
+            process = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                   "--print-address=1"], stdout=subprocess.PIPE, stderr=log,
+                                  env=self.base_env())
+        return read_line(process.stdout, 20, "the session bus to report its address")
+
+    def _start_openbox(self):
+        with self._log("openbox") as log:
+            self._spawn(["openbox", "--sm-disable"], stdout=log, stderr=log, env=self.env())
+        wait_for(lambda: x11.root_property(self.display, "_NET_SUPPORTING_WM_CHECK"), 20,
+                 "openbox to take over the screen")
+
+    def base_env(self):
+        env = {name: os.environ[name] for name in PASS_THROUGH if name in os.environ}
+        env.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin")
+        env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+        })
+        return env
+
+    def env(self):
+        """The program's environment: the display, the private bus and the home folders."""
+        env = self.base_env()
+        env["DISPLAY"] = self.display
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return env
+
+    def close(self):
+        for process in reversed(self._processes):
+            stop(process)
+        self._processes.clear()
