@@ -8,7 +8,7 @@ from . import x11
 from .processes import stop
 from .wait import SCALE, WaitTimeout, wait_for
 
-TITLE = "Brisquel"
+from .product import TITLE
 
 
 def binary() -> str:

@@ -119,9 +119,13 @@ class TestServer:
             return next((r for r in self.reports() if r.get("kind") == kind), None)
         return wait_for(find, timeout, what or f'a report of kind "{kind}" from the page')
 
+    def release(self):
+        """Lets every answer held back by Page(delay=...) go now."""
+        self._release.set()
+
     def reset(self):
         """Forgets routes, requests and reports and lets every held-back answer go."""
-        self._release.set()
+        self.release()
         with self._lock:
             self._routes.clear()
             self._requests.clear()
