@@ -6,7 +6,7 @@ from pathlib import Path
 
 from . import x11
 from .processes import read_line, stop
-from .wait import wait_for
+from .wait import SCALE, wait_for
 
 SCREEN = (1920, 1080)
 
@@ -85,6 +85,14 @@ class Desktop:
         env["DISPLAY"] = self.display
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
+
+    def run(self, *argv, timeout=20):
+        """Runs a command in the session (e.g. gdbus, xdotool) and returns its CompletedProcess.
+
+        Bounded by `timeout` seconds; stdout and stderr are captured as text.
+        """
+        return subprocess.run(argv, env=self.env(), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout * SCALE)
 
     def close(self):
         for process in reversed(self._processes):
