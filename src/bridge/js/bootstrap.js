@@ -52,7 +52,11 @@
       .then(
         ([id, body]) => {
           // Outside the fallback's reach: a failing callback must not resend the call.
-          window.__brisquel.runCallback(id, body);
+          try {
+            window.__brisquel.runCallback(id, body);
+          } catch (failure) {
+            console.error(failure);
+          }
         },
         (failure) => {
           console.warn('[brisquel] custom-scheme IPC failed, falling back to the message handler:', failure);
