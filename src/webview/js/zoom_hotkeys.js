@@ -7,7 +7,8 @@
 
   function setZoom(value) {
     zoom = Math.min(largest, Math.max(smallest, Math.round(value * 100) / 100));
-    window.__brisquel.invoke('plugin:webview|set_webview_zoom', { value: zoom }).catch(() => {});
+    const label = window.__brisquel.metadata.currentWebview.label;
+    window.__brisquel.invoke('plugin:webview|set_webview_zoom', { label, value: zoom }).catch(() => {});
   }
 
   window.addEventListener('keydown', (event) => {
