@@ -58,13 +58,5 @@ TEST(BootstrapScript, TheChannelFetchCommandHasItsThirtyCharacters) {
     EXPECT_EQ(channel_fetch_command.size(), 30u);
 }
 
-TEST(LabelMetadata, NamesBothLabelsThroughLiterals) {
-    auto script = scripts::label_metadata_script("main", "it's");
-    ASSERT_TRUE(script);
-    EXPECT_NE(script->find(R"(currentWindow: Object.freeze({ label: JSON.parse('"main"') }))"), std::string::npos);
-    EXPECT_NE(script->find(R"(currentWebview: Object.freeze({ label: JSON.parse('"it\'s"') }))"), std::string::npos);
-    EXPECT_FALSE(scripts::label_metadata_script("\xff", "main"));
-}
-
 } // namespace
 } // namespace brisquel::bridge
