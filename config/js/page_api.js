@@ -11,7 +11,6 @@
     app: [
       ['app_hide'],
       ['app_show'],
-      ['brisquel_version'],
       ['bundle_type'],
       ['default_window_icon'],
       ['fetch_data_store_identifiers'],
@@ -22,6 +21,7 @@
       ['remove_listener', 'event', 'id'],
       ['set_app_theme', 'theme'],
       ['set_dock_visibility', 'visible'],
+      ['shell_version'],
       ['supports_multiple_windows'],
       ['version'],
     ],
@@ -725,7 +725,7 @@
   const app = {
     getVersion: sender('app', 'version'),
     getName: sender('app', 'name'),
-    getBrisquelVersion: sender('app', 'brisquel_version'),
+    getShellVersion: sender('app', 'shell_version'),
     getIdentifier: sender('app', 'identifier'),
     getBundleType: sender('app', 'bundle_type'),
     show: sender('app', 'app_show'),

@@ -179,3 +179,23 @@ test('the window-state script adds nothing without the global page API', () => {
   const page = createPage({ scripts: [read('config/js/window_state_api.js')] });
   assert.equal(page.run('typeof brisquel'), 'undefined');
 });
+
+// The shell's permission catalogue is a C++ table of rows {"core:<component>", "<commands>",
+// "<default set>"}, each text possibly split over adjacent literals; the page API's table must name
+// the same commands.
+test('the command table names exactly the catalogue commands', (t) => {
+  let source;
+  try {
+    source = read('config/permission_catalogue.cpp');
+  } catch {
+    t.skip('the permission catalogue is not in the tree');
+    return;
+  }
+  const catalogue = {};
+  for (const row of source.matchAll(/\{\s*"core:([a-z]+)",((?:\s*"[^"]*")+),((?:\s*"[^"]*")+)\s*\}/g)) {
+    const text = [...row[2].matchAll(/"([^"]*)"/g)].map((m) => m[1]).join('');
+    catalogue[row[1]] = text.split(/\s+/).filter(Boolean);
+  }
+  const page = createPage();
+  assert.deepEqual(page.json('brisquel.commands'), catalogue);
+});
