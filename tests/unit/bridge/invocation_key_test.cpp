@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <numeric>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace brisquel::bridge {
@@ -203,6 +206,16 @@ TEST(InvocationKey, ConcurrentFirstUsersOpenTheDeviceOnce) {
         thread.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(system->opens, 1);
+}
+
+TEST(InvocationKey, TheRealDeviceIsOpenedCloseOnExecAndGivesBytes) {
+    auto system = make_system_random();
+    auto fd = system->open_device();
+    ASSERT_TRUE(fd) << fd.error().message;
+    EXPECT_TRUE(::fcntl(*fd, F_GETFD) & FD_CLOEXEC);
+    std::array<std::uint8_t, 16> bytes{};
+    EXPECT_EQ(system->read(*fd, bytes.data(), bytes.size()), 16);
+    ::close(*fd);
 }
 
 } // namespace
