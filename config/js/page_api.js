@@ -189,7 +189,7 @@
     ],
   };
 
-  const SERIALIZE_TO_IPC_FN = '__brisquelToIpc';
+  const SERIALIZE_HOOK = '__brisquelToIpc';
 
   function camelCase(name) {
     return name.replace(/_([a-z])/g, (_match, letter) => letter.toUpperCase());
@@ -272,12 +272,12 @@
       }
     }
 
-    [SERIALIZE_TO_IPC_FN]() {
+    [SERIALIZE_HOOK]() {
       return `__BRISQUEL_CHANNEL__:${this.id}`;
     }
 
     toJSON() {
-      return this[SERIALIZE_TO_IPC_FN]();
+      return this[SERIALIZE_HOOK]();
     }
   }
 
@@ -293,7 +293,7 @@
   }
 
   const core = {
-    SERIALIZE_TO_IPC_FN,
+    SERIALIZE_HOOK,
     invoke,
     transformCallback,
     Channel,
@@ -317,7 +317,7 @@
     toPhysical(scaleFactor) {
       return new PhysicalSize(Math.round(this.width * scaleFactor), Math.round(this.height * scaleFactor));
     }
-    [SERIALIZE_TO_IPC_FN]() {
+    [SERIALIZE_HOOK]() {
       return { Logical: { width: this.width, height: this.height } };
     }
   }
@@ -331,7 +331,7 @@
     toLogical(scaleFactor) {
       return new LogicalSize(this.width / scaleFactor, this.height / scaleFactor);
     }
-    [SERIALIZE_TO_IPC_FN]() {
+    [SERIALIZE_HOOK]() {
       return { Physical: { width: this.width, height: this.height } };
     }
   }
@@ -345,7 +345,7 @@
     toPhysical(scaleFactor) {
       return new PhysicalPosition(Math.round(this.x * scaleFactor), Math.round(this.y * scaleFactor));
     }
-    [SERIALIZE_TO_IPC_FN]() {
+    [SERIALIZE_HOOK]() {
       return { Logical: { x: this.x, y: this.y } };
     }
   }
@@ -359,7 +359,7 @@
     toLogical(scaleFactor) {
       return new LogicalPosition(this.x / scaleFactor, this.y / scaleFactor);
     }
-    [SERIALIZE_TO_IPC_FN]() {
+    [SERIALIZE_HOOK]() {
       return { Physical: { x: this.x, y: this.y } };
     }
   }
@@ -390,36 +390,36 @@
 
   const mocks = {
     // Answers every invoke with handler(cmd, payload) instead of sending it.
-    mockIPC(handler) {
+    mockInvoke(handler) {
       const target = ensureInternals();
-      if (!target.__brisquelMock) {
-        target.__brisquelMock = { invoke: target.invoke };
+      if (!target.mockedFrom) {
+        target.mockedFrom = { invoke: target.invoke };
       }
       target.invoke = async (cmd, payload = {}) => handler(cmd, payload);
     },
     // Pretends the current window and web view carry `current`.
-    mockWindows(current) {
+    mockLabels(current) {
       mockedLabels = { window: current, webview: current };
     },
-    clearMocks() {
+    clear() {
       mockedLabels = null;
       const target = window.__brisquel;
-      if (target && target.__brisquelMock) {
-        target.invoke = target.__brisquelMock.invoke;
-        delete target.__brisquelMock;
+      if (target && target.mockedFrom) {
+        target.invoke = target.mockedFrom.invoke;
+        delete target.mockedFrom;
       }
     },
   };
 
   // ---- event -----------------------------------------------------------------------------------
 
-  const anyTarget = Object.freeze({ kind: 'Any' });
+  const anyTarget = Object.freeze({ kind: 'any' });
 
   function eventTarget(target) {
     if (target === undefined) {
       return anyTarget;
     }
-    return typeof target === 'string' ? { kind: 'AnyLabel', label: target } : target;
+    return typeof target === 'string' ? { kind: 'label', label: target } : target;
   }
 
   async function unlistenEvent(event, eventId) {
@@ -489,7 +489,7 @@
     size() {
       return sender('image', 'size')(this.rid);
     }
-    [SERIALIZE_TO_IPC_FN]() {
+    [SERIALIZE_HOOK]() {
       return this.rid;
     }
   }
@@ -503,31 +503,36 @@
 
   // ---- path ------------------------------------------------------------------------------------
 
-  const BaseDirectory = Object.freeze({
-    Audio: 1,
-    Cache: 2,
-    Config: 3,
-    Data: 4,
-    LocalData: 5,
-    Document: 6,
-    Download: 7,
-    Picture: 8,
-    Public: 9,
-    Video: 10,
-    Resource: 11,
-    Temp: 12,
-    AppConfig: 13,
-    AppData: 14,
-    AppLocalData: 15,
-    AppCache: 16,
-    AppLog: 17,
-    Desktop: 18,
-    Executable: 19,
-    Font: 20,
-    Home: 21,
-    Runtime: 22,
-    Template: 23,
-  });
+  // The directories that resolve_directory knows, by name.
+  const BaseDirectory = Object.freeze(
+    Object.fromEntries(
+      [
+        'Audio',
+        'Cache',
+        'Config',
+        'Data',
+        'LocalData',
+        'Document',
+        'Download',
+        'Picture',
+        'Public',
+        'Video',
+        'Resource',
+        'Temp',
+        'AppConfig',
+        'AppData',
+        'AppLocalData',
+        'AppCache',
+        'AppLog',
+        'Desktop',
+        'Executable',
+        'Font',
+        'Home',
+        'Runtime',
+        'Template',
+      ].map((name) => [name, name]),
+    ),
+  );
 
   const path = {
     BaseDirectory,
@@ -607,10 +612,10 @@
       return sender('window', 'outer_position')(this.label).then(toPhysicalPosition);
     }
     listen(name, handler) {
-      return listen(name, handler, { target: { kind: 'Window', label: this.label } });
+      return listen(name, handler, { target: { kind: 'window', label: this.label } });
     }
     once(name, handler) {
-      return once(name, handler, { target: { kind: 'Window', label: this.label } });
+      return once(name, handler, { target: { kind: 'window', label: this.label } });
     }
     emit(name, payload) {
       return event.emit(name, payload);

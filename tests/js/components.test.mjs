@@ -7,7 +7,7 @@ function recordingPage() {
   const page = createPage();
   page.window.record = (cmd, payload) => page.calls.push([cmd, JSON.parse(JSON.stringify(payload))]);
   page.calls = [];
-  page.run('brisquel.mocks.mockIPC((cmd, payload) => record(cmd, payload))');
+  page.run('brisquel.mocks.mockInvoke((cmd, payload) => record(cmd, payload))');
   return page;
 }
 

@@ -11,7 +11,7 @@ function mockedPage(answer = () => null) {
     page.calls.push([cmd, JSON.parse(JSON.stringify(payload))]);
     return answer(cmd, payload);
   };
-  page.run('brisquel.mocks.mockIPC((cmd, payload) => record(cmd, payload))');
+  page.run('brisquel.mocks.mockInvoke((cmd, payload) => record(cmd, payload))');
   return page;
 }
 
@@ -87,7 +87,7 @@ test('arguments travel under their payload keys', async () => {
       { label: 'other', x: 3, y: 4 },
     ],
     [`brisquel.path.join('a', 'b', 'c')`, 'plugin:path|join', { paths: ['a', 'b', 'c'] }],
-    [`brisquel.path.appDataDir()`, 'plugin:path|resolve_directory', { directory: 14 }],
+    [`brisquel.path.appDataDir()`, 'plugin:path|resolve_directory', { directory: 'AppData' }],
     [`brisquel.app.getVersion()`, 'plugin:app|version', {}],
     [`brisquel.core.invoke('plugin:x|y', { z: 1 })`, 'plugin:x|y', { z: 1 }],
     [`brisquel.webview.getCurrentWebview().setZoom(1.5)`, 'plugin:webview|set_webview_zoom', { label: 'main', value: 1.5 }],
@@ -122,7 +122,7 @@ test('listen registers its handler, delivers events and unlistens', async () => 
   const unlisten = await page.run('pending');
   const [[command, payload]] = page.calls;
   assert.equal(command, 'plugin:event|listen');
-  assert.deepEqual(payload.target, { kind: 'Any' });
+  assert.deepEqual(payload.target, { kind: 'any' });
   assert.equal(payload.event, 'ping');
   page.run(`__brisquel.event.dispatch('ping', 'one')`);
   assert.deepEqual(page.json('events'), ['one']);
@@ -136,14 +136,14 @@ test('listen registers its handler, delivers events and unlistens', async () => 
   assert.equal(page.warnings.length, 1);
 });
 
-test('mocks are undone by clearMocks', async () => {
+test('mocks are undone by clear', async () => {
   const page = mockedPage();
   await page.run('brisquel.app.getName()');
   assert.equal(page.calls.length, 1);
   assert.equal(page.sent.length, 0);
-  page.run(`brisquel.mocks.mockWindows('other')`);
+  page.run(`brisquel.mocks.mockLabels('other')`);
   assert.equal(page.run('brisquel.window.getCurrentWindow().label'), 'other');
-  page.run('brisquel.mocks.clearMocks()');
+  page.run('brisquel.mocks.clear()');
   assert.equal(page.run('brisquel.window.getCurrentWindow().label'), 'main');
   await page.run('brisquel.app.getName()');
   assert.equal(page.sent.length, 1, 'calls reach the bridge again');
