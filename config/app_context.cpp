@@ -56,11 +56,12 @@ PackagingSection packaging_section() {
 }
 
 std::string position(const std::source_location& where) {
-    std::string file = where.file_name();
-    // Relative to the source tree, so the report reads the same wherever the tree was built.
-    if (const auto src = file.rfind("/src/"); src != std::string::npos)
-        file.erase(0, src + 1);
-    return file + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
+    // Relative to the source tree, so the report reads the same wherever the tree was checked out.
+    std::string_view file = where.file_name();
+    constexpr std::string_view source_dir = BRISQUEL_SOURCE_DIR "/";
+    if (file.starts_with(source_dir))
+        file.remove_prefix(source_dir.size());
+    return std::string(file) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
 }
 
 std::unexpected<Error> literal_failed(const std::source_location& where, std::string_view what,

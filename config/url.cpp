@@ -28,7 +28,9 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // Leading and trailing C0 controls and spaces go, tabs and newlines anywhere go, and in special
-// schemes a backslash before the query counts as a slash.
+// schemes a backslash before the query counts as a slash. Every "%" is escaped as "%25" so that
+// GUri, which would decode escaped unreserved characters, hands every part back as written;
+// unescape() undoes it.
 std::string preprocess(std::string_view text) {
     while (!text.empty() && is_c0_or_space(text.front()))
         text.remove_prefix(1);
@@ -36,9 +38,12 @@ std::string preprocess(std::string_view text) {
         text.remove_suffix(1);
     std::string out;
     out.reserve(text.size());
-    for (char c : text)
-        if (c != '\t' && c != '\n' && c != '\r')
+    for (char c : text) {
+        if (c == '%')
+            out += "%25";
+        else if (c != '\t' && c != '\n' && c != '\r')
             out.push_back(c);
+    }
     const auto colon = out.find(':');
     if (colon != std::string::npos) {
         std::string scheme;
@@ -241,9 +246,20 @@ Result<Host> normalise_host(std::string_view raw, std::string_view scheme) {
     return Host{std::move(domain), Url::HostKind::Domain};
 }
 
-std::string text_or_empty(const char* s) { return s ? std::string(s) : std::string(); }
+std::string unescape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out.push_back(s[i]);
+        if (s[i] == '%' && s.substr(i + 1, 2) == "25")
+            i += 2;
+    }
+    return out;
+}
+
+std::string text_or_empty(const char* s) { return s ? unescape(s) : std::string(); }
 std::optional<std::string> text_or_none(const char* s) {
-    return s ? std::optional<std::string>(s) : std::nullopt;
+    return s ? std::optional<std::string>(unescape(s)) : std::nullopt;
 }
 
 } // namespace
@@ -275,7 +291,7 @@ Result<Url> Url::parse(std::string_view text) {
     url.password = text_or_empty(g_uri_get_password(uri.get()));
     const char* host = g_uri_get_host(uri.get());
     if (host || is_special(url.scheme)) {
-        Host h = BRISQUEL_TRY(normalise_host(host ? host : "", url.scheme));
+        Host h = BRISQUEL_TRY(normalise_host(host ? unescape(host) : std::string(), url.scheme));
         url.host = std::move(h.text);
         url.host_kind = h.kind;
     }

@@ -122,6 +122,55 @@ TEST(AppContextTest, IconsScriptsAndAccessTables) {
     EXPECT_EQ(ctx.access.catalogue.size(), 11u);
 }
 
+// Each compiled-in literal, broken in turn, stops the build with an error that names the literal,
+// the parser's own error and the position of the building call.
+TEST(AppContextTest, ALiteralThatDoesNotParseFailsTheBuild) {
+    struct Case {
+        const char* name;
+        ContextLiterals literals;
+        std::string parser_error;
+    };
+    const ContextLiterals good = compiled_in_literals();
+    auto with = [&](auto member, std::string_view text) {
+        ContextLiterals l = good;
+        l.*member = text;
+        return l;
+    };
+    const Case cases[] = {
+        {"frontend location", with(&ContextLiterals::frontend_location, "www.varnolux.com/?app=tindral"),
+         Url::parse("www.varnolux.com/?app=tindral").error().message},
+        {"version", with(&ContextLiterals::version, "1.0"), SemVer::parse("1.0").error().message},
+        {"origin pattern", with(&ContextLiterals::remote_origin_pattern, "varnolux.com"),
+         UrlPattern::compile("varnolux.com").error().message},
+        {"origin pattern", with(&ContextLiterals::local_origin_pattern, "https://www.varnolux.com:x"),
+         UrlPattern::compile("https://www.varnolux.com:x").error().message},
+        {"window pattern", with(&ContextLiterals::window_pattern, std::string_view("ma\0in", 5)),
+         GlobPattern::compile(std::string_view("ma\0in", 5)).error().message},
+    };
+    for (const Case& c : cases) {
+        const auto here = std::source_location::current();
+        const auto ctx = build_app_context_from(c.literals, AssetStore{}, here);
+        ASSERT_FALSE(ctx.has_value()) << c.name;
+        const std::string& message = ctx.error().message;
+        EXPECT_EQ(ctx.error().kind, ErrorKind::Parse);
+        EXPECT_NE(message.find(c.parser_error), std::string::npos) << message;
+        EXPECT_NE(message.find(c.name), std::string::npos) << message;
+        EXPECT_TRUE(message.starts_with("tests/unit/config/context_test.cpp:" + std::to_string(here.line()) + ":" +
+                                        std::to_string(here.column()) + ": "))
+            << message;
+    }
+}
+
+TEST(AppContextTest, DefaultCallSiteIsTheCaller) {
+    ContextLiterals bad = compiled_in_literals();
+    bad.version = "1.0.0-";
+    const auto ctx = build_app_context_from(bad, AssetStore{}, std::source_location::current());
+    const int line = __LINE__ - 1;
+    ASSERT_FALSE(ctx.has_value());
+    EXPECT_NE(ctx.error().message.find("context_test.cpp:" + std::to_string(line) + ":"), std::string::npos)
+        << ctx.error().message;
+}
+
 TEST(AssetStoreTest, EmptyStoreFindsNothing) {
     AssetStore store = built().assets;
     store.setup();
