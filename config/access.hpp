@@ -62,6 +62,9 @@ struct CommandGrant {
     std::vector<GlobPattern> window_patterns;
     std::vector<GlobPattern> webview_patterns;
     std::optional<ScopeKey> scope;
+
+    // The URL text of a remote grant's pattern; empty for a local grant.
+    std::string pattern_text() const { return origin.pattern ? origin.pattern->text() : std::string(); }
 };
 
 using GrantMap = std::map<std::string, std::vector<CommandGrant>, std::less<>>;
