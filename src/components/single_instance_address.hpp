@@ -1,0 +1,26 @@
+#pragma once
+// Where the session bus is: the address rule and its check.
+
+#include "common/error.hpp"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace brisquel::components {
+
+// Reads one environment variable; nullopt when it is unset.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// DBUS_SESSION_BUS_ADDRESS when it is set and valid UTF-8; otherwise the "bus" socket in
+// XDG_RUNTIME_DIR (when set and valid UTF-8) or in "/run/user/<euid>".
+[[nodiscard]] std::string session_bus_address(const EnvLookup& env, uid_t euid);
+// The same rule over this process's environment and effective user id.
+[[nodiscard]] std::string session_bus_address();
+
+// Fails when the address cannot be parsed or names no transport this library can use.
+[[nodiscard]] Result<> check_bus_address(const std::string& address);
+
+} // namespace brisquel::components
