@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <new>
 
+// The replacements below pair malloc with free on purpose; inlined into callers, the compiler
+// would take them for a mismatched new and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
