@@ -19,12 +19,13 @@ bool OriginContext::matches(const Origin& origin) const {
 
 Origin classify_origin(const Url& request_url, const Url& frontend_location,
                        std::span<const std::string_view> custom_schemes) {
-    const bool domain_like = request_url.host_kind == Url::HostKind::Domain ||
-                             request_url.host_kind == Url::HostKind::Opaque;
+    const bool domain_like =
+        request_url.host_kind == Url::HostKind::Domain || request_url.host_kind == Url::HostKind::Opaque;
     if (request_url.scheme == asset_scheme && domain_like && request_url.host == "localhost")
         return Origin::local();
-    if (request_url.scheme == frontend_location.scheme && request_url.host_kind == frontend_location.host_kind &&
-        request_url.host == frontend_location.host && request_url.port == frontend_location.port)
+    if (request_url.scheme == frontend_location.scheme &&
+        request_url.host_kind == frontend_location.host_kind && request_url.host == frontend_location.host &&
+        request_url.port == frontend_location.port)
         return Origin::local();
     if (std::ranges::find(custom_schemes, std::string_view(request_url.scheme)) != custom_schemes.end())
         return Origin::local();
@@ -35,7 +36,8 @@ std::optional<std::vector<CommandGrant>> check_access(const AccessControl& acces
                                                       std::string_view window_label,
                                                       std::string_view webview_label, const Origin& origin) {
     if (const auto denied = access.denied_commands.find(command); denied != access.denied_commands.end()) {
-        if (std::ranges::any_of(denied->second, [&](const CommandGrant& g) { return g.origin.matches(origin); }))
+        if (std::ranges::any_of(denied->second,
+                                [&](const CommandGrant& g) { return g.origin.matches(origin); }))
             return std::nullopt;
     }
     const auto allowed = access.allowed_commands.find(command);
@@ -45,7 +47,8 @@ std::optional<std::vector<CommandGrant>> check_access(const AccessControl& acces
     for (const CommandGrant& grant : allowed->second) {
         if (!grant.origin.matches(origin))
             continue;
-        if (any_matches(grant.webview_patterns, webview_label) || any_matches(grant.window_patterns, window_label))
+        if (any_matches(grant.webview_patterns, webview_label) ||
+            any_matches(grant.window_patterns, window_label))
             kept.push_back(grant);
     }
     if (kept.empty())

@@ -139,15 +139,16 @@ class AccessGuard {
   public:
     explicit AccessGuard(AccessControl access) : m_access(std::move(access)) {}
 
-    AccessDecision enforce(std::string_view command, std::string_view window_label, std::string_view webview_label,
-                           const Origin& origin) const {
+    AccessDecision enforce(std::string_view command, std::string_view window_label,
+                           std::string_view webview_label, const Origin& origin) const {
         std::lock_guard lock(m_mutex);
         return config::enforce(m_access, command, window_label, webview_label, origin);
     }
     // `read_labels` runs under the access lock and returns {window label, web-view label}; it may
     // take the window's own lock (that lock comes second).
     template <typename ReadLabels>
-    AccessDecision enforce_with(std::string_view command, ReadLabels&& read_labels, const Origin& origin) const {
+    AccessDecision enforce_with(std::string_view command, ReadLabels&& read_labels,
+                                const Origin& origin) const {
         std::lock_guard lock(m_mutex);
         const auto [window_label, webview_label] = read_labels();
         return config::enforce(m_access, command, window_label, webview_label, origin);

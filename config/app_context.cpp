@@ -120,8 +120,8 @@ Result<AppContext> build_app_context_from(const ContextLiterals& literals, Asset
     auto version = SemVer::parse(literals.version);
     if (!version)
         return literal_failed(call_site, "version", literals.version, version.error());
-    ctx.info = ProductInfo{std::string(product_name), std::move(*version), product_authors, product_description,
-                           product_package_name};
+    ctx.info = ProductInfo{std::string(product_name), std::move(*version), product_authors,
+                           product_description, product_package_name};
 
     ctx.access.catalogue = build_permission_catalogue();
 

@@ -66,8 +66,8 @@ const ContextLiterals& compiled_in_literals();
 
 // Builds the context. On a literal that does not parse, the error names the literal, the parser's
 // error and `call_site` ("<file>:<line>:<column>"), the position of the caller.
-[[nodiscard]] Result<AppContext> build_app_context(AssetStore assets,
-                                                   std::source_location call_site = std::source_location::current());
+[[nodiscard]] Result<AppContext>
+build_app_context(AssetStore assets, std::source_location call_site = std::source_location::current());
 
 [[nodiscard]] Result<AppContext> build_app_context_from(const ContextLiterals& literals, AssetStore assets,
                                                         std::source_location call_site);

@@ -7,7 +7,9 @@
 
 namespace brisquel::config {
 
-void GlobPattern::SpecFree::operator()(GPatternSpec* spec) const { g_pattern_spec_free(spec); }
+void GlobPattern::SpecFree::operator()(GPatternSpec* spec) const {
+    g_pattern_spec_free(spec);
+}
 
 Result<GlobPattern> GlobPattern::compile(std::string_view text) {
     GlobPattern p;

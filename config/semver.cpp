@@ -5,7 +5,9 @@
 namespace brisquel::config {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -26,7 +28,8 @@ class Reader {
         std::uint64_t value = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc{} || end != digits.data() + digits.size())
-            return fail(ErrorKind::Parse, "value of " + std::string(what) + " version number exceeds u64::MAX");
+            return fail(ErrorKind::Parse,
+                        "value of " + std::string(what) + " version number exceeds u64::MAX");
         return value;
     }
 

@@ -23,9 +23,13 @@ bool is_special(std::string_view scheme) {
     return false;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_c0_or_space(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // Leading and trailing C0 controls and spaces go, tabs and newlines anywhere go, and in special
 // schemes a backslash before the query counts as a slash. Every "%" is escaped as "%25" so that
@@ -110,7 +114,8 @@ std::vector<std::string_view> split_dots(std::string_view host) {
     std::size_t start = 0;
     while (true) {
         const auto dot = host.find('.', start);
-        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(
+            host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos)
             break;
         start = dot + 1;
@@ -257,7 +262,9 @@ std::string unescape(std::string_view s) {
     return out;
 }
 
-std::string text_or_empty(const char* s) { return s ? unescape(s) : std::string(); }
+std::string text_or_empty(const char* s) {
+    return s ? unescape(s) : std::string();
+}
 std::optional<std::string> text_or_none(const char* s) {
     return s ? std::optional<std::string>(unescape(s)) : std::nullopt;
 }
@@ -280,7 +287,8 @@ Result<Url> Url::parse(std::string_view text) {
     // Kept encoded and not treated as DNS, so the host and the other parts arrive as written and
     // the normalisation below is the only one applied.
     GPtr<GUri, g_uri_unref> uri(g_uri_parse(
-        input.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS), out(error)));
+        input.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS),
+        out(error)));
     if (!uri)
         return fail(ErrorKind::Parse, Error::from_gerror(error.get()).message);
 

@@ -18,10 +18,10 @@ struct Url {
     std::string scheme;   // lower case, without ":"
     std::string username; // percent-encoded as given
     std::string password;
-    std::string host;     // normalised; IPv6 without brackets
+    std::string host; // normalised; IPv6 without brackets
     HostKind host_kind = HostKind::None;
-    std::optional<std::uint16_t> port; // absent when not given or equal to the scheme's default
-    std::string path;                  // "/" for special schemes with an empty path
+    std::optional<std::uint16_t> port;   // absent when not given or equal to the scheme's default
+    std::string path;                    // "/" for special schemes with an empty path
     std::optional<std::string> query;    // without "?"
     std::optional<std::string> fragment; // without "#"
 

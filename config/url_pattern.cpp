@@ -25,7 +25,8 @@ Result<Parts> split(std::string_view text) {
     Parts p;
     const auto sep = text.find("://");
     if (sep == std::string_view::npos || sep == 0)
-        return fail(ErrorKind::Parse, "URL pattern \"" + std::string(text) + "\" has no scheme followed by \"://\"");
+        return fail(ErrorKind::Parse,
+                    "URL pattern \"" + std::string(text) + "\" has no scheme followed by \"://\"");
     p.scheme = lower(text.substr(0, sep));
     std::string_view rest = text.substr(sep + 3);
 
@@ -54,12 +55,14 @@ Result<Parts> split(std::string_view text) {
     if (!authority.empty() && authority.front() == '[') {
         const auto close = authority.find(']');
         if (close == std::string_view::npos)
-            return fail(ErrorKind::Parse, "URL pattern \"" + std::string(text) + "\" has an unclosed IPv6 host");
+            return fail(ErrorKind::Parse,
+                        "URL pattern \"" + std::string(text) + "\" has an unclosed IPv6 host");
         host = authority.substr(0, close + 1);
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':')
-                return fail(ErrorKind::Parse, "URL pattern \"" + std::string(text) + "\" has text after its host");
+                return fail(ErrorKind::Parse,
+                            "URL pattern \"" + std::string(text) + "\" has text after its host");
             p.port = std::string(after.substr(1));
         }
     } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
@@ -77,10 +80,12 @@ Result<Parts> split(std::string_view text) {
 Result<> check_syntax(std::string_view component, std::string_view name) {
     for (std::size_t i = 0; i < component.size(); ++i) {
         const char c = component[i];
-        const bool group_start = c == ':' && i + 1 < component.size() &&
-                                 (std::isalpha(static_cast<unsigned char>(component[i + 1])) || component[i + 1] == '_');
+        const bool group_start =
+            c == ':' && i + 1 < component.size() &&
+            (std::isalpha(static_cast<unsigned char>(component[i + 1])) || component[i + 1] == '_');
         if (c == '(' || c == ')' || c == '{' || c == '}' || c == '\\' || group_start)
-            return fail(ErrorKind::Parse, "unsupported pattern syntax in the " + std::string(name) + " of a URL pattern");
+            return fail(ErrorKind::Parse,
+                        "unsupported pattern syntax in the " + std::string(name) + " of a URL pattern");
     }
     return {};
 }
@@ -150,7 +155,8 @@ bool UrlPattern::matches(const Url& url) const {
            m_components[Password].matches(url.password) && m_components[Host].matches(url.host) &&
            m_components[Port].matches(port) && m_components[Path].matches(url.path) &&
            m_components[Query].matches(url.query ? std::string_view(*url.query) : std::string_view()) &&
-           m_components[Fragment].matches(url.fragment ? std::string_view(*url.fragment) : std::string_view());
+           m_components[Fragment].matches(url.fragment ? std::string_view(*url.fragment)
+                                                       : std::string_view());
 }
 
 } // namespace brisquel::config

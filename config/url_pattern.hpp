@@ -38,7 +38,6 @@ class UrlPattern {
         : m_text(std::move(text)), m_components(std::move(components)) {}
 
   private:
-
     std::string m_text;
     std::array<GlobPattern, ComponentCount> m_components;
 };

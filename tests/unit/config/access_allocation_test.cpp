@@ -26,8 +26,12 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace brisquel::config {
 namespace {
@@ -43,7 +47,8 @@ template <typename F> long count_allocations(F&& f) {
 TEST(AccessAllocationTest, RefusedChecksAllocateNothing) {
     const AppContext ctx = *build_app_context(AssetStore{});
     const Origin local = Origin::local();
-    const Origin remote = Origin::remote(*Url::parse("https://evil.example/some/long/path/that/is/not/short?q=1"));
+    const Origin remote =
+        Origin::remote(*Url::parse("https://evil.example/some/long/path/that/is/not/short?q=1"));
     const Origin bare = Origin::remote(*Url::parse("https://varnolux.com/"));
     struct Case {
         const char* command;
@@ -51,15 +56,14 @@ TEST(AccessAllocationTest, RefusedChecksAllocateNothing) {
         const Origin* origin;
     };
     const Case refused[] = {
-        {"plugin:window|maximize", "main", &local},
-        {"plugin:window|close", "Main", &local},
-        {"plugin:window|close", "main", &remote},
-        {"plugin:window|close", "other", &bare},
+        {"plugin:window|maximize", "main", &local}, {"plugin:window|close", "Main", &local},
+        {"plugin:window|close", "main", &remote},   {"plugin:window|close", "other", &bare},
         {"plugin:window", "main", &local},
     };
     for (const Case& c : refused) {
         std::optional<std::vector<CommandGrant>> result;
-        const long n = count_allocations([&] { result = check_access(ctx.access, c.command, c.label, c.label, *c.origin); });
+        const long n = count_allocations(
+            [&] { result = check_access(ctx.access, c.command, c.label, c.label, *c.origin); });
         EXPECT_FALSE(result.has_value()) << c.command;
         EXPECT_EQ(n, 0) << c.command << " " << c.label;
     }

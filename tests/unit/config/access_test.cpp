@@ -130,8 +130,7 @@ TEST(EnforceTest, OriginsCommandsAndLabels) {
         {www + "/", "plugin:__brisquel|channel_dat", "main", "main", refused},
     };
     for (const Case& c : cases) {
-        const AccessDecision d =
-            enforce(context().access, c.command, c.window, c.webview, origin_of(c.url));
+        const AccessDecision d = enforce(context().access, c.command, c.window, c.webview, origin_of(c.url));
         const std::string where = c.url + " " + c.command + " " + c.window + "/" + c.webview;
         if (c.expected.empty()) {
             EXPECT_FALSE(d.granted) << where;
@@ -168,9 +167,10 @@ TEST(EnforceTest, AllSixCommandsFromBothAdmittedOrigins) {
             k.push_back(command);
         return k;
     }();
-    EXPECT_EQ(keys, (std::vector<std::string>{"plugin:window|close", "plugin:window|hide",
-                                              "plugin:window|is_maximized", "plugin:window|minimize",
-                                              "plugin:window|start_dragging", "plugin:window|toggle_maximize"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"plugin:window|close", "plugin:window|hide",
+                                        "plugin:window|is_maximized", "plugin:window|minimize",
+                                        "plugin:window|start_dragging", "plugin:window|toggle_maximize"}));
 }
 
 TEST(EnforceTest, GrantCopiesShareTheCompiledPattern) {
@@ -240,9 +240,10 @@ TEST(GlobPatternTest, WholeSubjectCaseSensitive) {
         bool matches;
     };
     const Case cases[] = {
-        {"main", "main", true},  {"main", "Main", false}, {"main", "main2", false}, {"main", "xmain", false},
-        {"main", "", false},     {"*", "", true},         {"*", "anything", true},  {"ma*", "main", true},
-        {"ma*", "xma", false},   {"*in", "main", true},   {"m?in", "main", true},   {"m?in", "mian", false},
+        {"main", "main", true},   {"main", "Main", false},  {"main", "main2", false},
+        {"main", "xmain", false}, {"main", "", false},      {"*", "", true},
+        {"*", "anything", true},  {"ma*", "main", true},    {"ma*", "xma", false},
+        {"*in", "main", true},    {"m?in", "main", true},   {"m?in", "mian", false},
         {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},
     };
     for (const Case& c : cases) {

@@ -94,7 +94,8 @@ TEST(AppContextTest, PackagingSection) {
     EXPECT_EQ(p.disk_image_window, (PixelSize{660, 400}));
     EXPECT_EQ(p.disk_image_app_position, (PixelPosition{180, 170}));
     EXPECT_EQ(p.disk_image_applications_link_position, (PixelPosition{480, 170}));
-    EXPECT_TRUE(p.deb_files.empty() && p.rpm_files.empty() && p.appimage_files.empty() && p.macos_files.empty());
+    EXPECT_TRUE(p.deb_files.empty() && p.rpm_files.empty() && p.appimage_files.empty() &&
+                p.macos_files.empty());
     EXPECT_TRUE(p.foreign_installers.allow_downgrades && p.foreign_installers.start_menu_shortcut &&
                 p.foreign_installers.desktop_shortcut);
     EXPECT_EQ(p.foreign_installers.timestamp_retries, 24u);
@@ -155,8 +156,8 @@ TEST(AppContextTest, ALiteralThatDoesNotParseFailsTheBuild) {
         EXPECT_EQ(ctx.error().kind, ErrorKind::Parse);
         EXPECT_NE(message.find(c.parser_error), std::string::npos) << message;
         EXPECT_NE(message.find(c.name), std::string::npos) << message;
-        EXPECT_TRUE(message.starts_with("tests/unit/config/context_test.cpp:" + std::to_string(here.line()) + ":" +
-                                        std::to_string(here.column()) + ": "))
+        EXPECT_TRUE(message.starts_with("tests/unit/config/context_test.cpp:" + std::to_string(here.line()) +
+                                        ":" + std::to_string(here.column()) + ": "))
             << message;
     }
 }
@@ -185,7 +186,8 @@ TEST(AssetStoreTest, EmptyStoreFindsNothing) {
 TEST(AssetStoreTest, StoreOverConstantEntries) {
     static constexpr std::uint8_t page[] = {'<', 'p', '>'};
     static const AssetEntry entries[] = {{"index.html", page}};
-    static const CspHash hashes[] = {{"index.html", "'sha256-a'"}, {"other.html", "'sha256-b'"}, {"", "'sha256-g'"}};
+    static const CspHash hashes[] = {
+        {"index.html", "'sha256-a'"}, {"other.html", "'sha256-b'"}, {"", "'sha256-g'"}};
     const AssetStore store(entries, hashes);
     ASSERT_TRUE(store.get("index.html").has_value());
     EXPECT_EQ(store.get("index.html")->data(), page);

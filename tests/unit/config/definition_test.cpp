@@ -83,8 +83,9 @@ TEST(WindowDefinitionTest, DefaultsOfAnEmptyDefinition) {
 TEST(WindowDefinitionTest, MainHoldsItsNineValues) {
     const WindowDefinition main = main_window_definition();
     EXPECT_EQ(main.title, "Brisquel");
-    EXPECT_EQ(main.userAgent, "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                              "Chrome/126.0.0.0 Safari/537.36 VarnoluxApp/tindral VarnoluxDesktop/1.0");
+    EXPECT_EQ(main.userAgent,
+              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+              "Chrome/126.0.0.0 Safari/537.36 VarnoluxApp/tindral VarnoluxDesktop/1.0");
     EXPECT_EQ(main.width, 1280);
     EXPECT_EQ(main.height, 820);
     EXPECT_EQ(main.minWidth, 900);

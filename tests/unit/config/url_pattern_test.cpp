@@ -69,10 +69,17 @@ TEST(UrlPatternTest, MatchesEveryComponent) {
 
 TEST(UrlPatternTest, RefusesWhatItCannotCompile) {
     const char* rejected[] = {
-        "varnolux.com",          "://varnolux.com",         "https://",
-        "https://varnolux.com:x", "https://varnolux.com:70000", "https://[::1",
-        "https://:name.com",     "https://varnolux.com/(\\d+)", "https://varnolux.com/{a}?",
-        "https://varnolux.com/:id", "https://exa mple.com",
+        "varnolux.com",
+        "://varnolux.com",
+        "https://",
+        "https://varnolux.com:x",
+        "https://varnolux.com:70000",
+        "https://[::1",
+        "https://:name.com",
+        "https://varnolux.com/(\\d+)",
+        "https://varnolux.com/{a}?",
+        "https://varnolux.com/:id",
+        "https://exa mple.com",
     };
     for (const char* text : rejected) {
         const auto p = UrlPattern::compile(text);
