@@ -1,4 +1,5 @@
 #include "config/app_context.hpp"
+#include "config/window_location.hpp"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,27 @@ TEST(WindowDefinitionTest, InvariantsOfMain) {
     EXPECT_EQ(main.backgroundColor->alpha, 0xFF);
     EXPECT_FALSE(main.transparent);
     EXPECT_TRUE(main.shadow);
+}
+
+TEST(WindowLocationTest, ApplicationPathsAndAbsoluteAddresses) {
+    const Url frontend = *Url::parse("https://www.varnolux.com/?app=tindral");
+    struct Case {
+        WindowUrl url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {AppPath{"index.html"}, "https://www.varnolux.com/?app=tindral"},
+        {AppPath{"settings.html"}, "https://www.varnolux.com/settings.html"},
+        {AppPath{"/a/b?c=d"}, "https://www.varnolux.com/a/b?c=d"},
+        {*Url::parse("https://other.example/x"), "https://other.example/x"},
+    };
+    for (const Case& c : cases) {
+        const auto location = window_location(c.url, frontend);
+        ASSERT_TRUE(location.has_value()) << c.expected;
+        EXPECT_EQ(location->to_string(), c.expected);
+    }
+    // Window "main" opens the frontend location itself, not with "index.html" added to its path.
+    EXPECT_EQ(*window_location(main_window_definition().url, frontend), frontend);
 }
 
 } // namespace
