@@ -3,96 +3,37 @@
 #include "components/single_instance_bus.hpp"
 #include "components/single_instance_introspection.hpp"
 
-#include <gio/gio.h>
-#include <gtest/gtest.h>
-#include <pthread.h>
+#include "private_bus.hpp"
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 namespace brisquel::components {
 namespace {
 
 using namespace std::chrono_literals;
-using TestDBusPtr = GPtr<GTestDBus, g_object_unref>;
+using testing::LaunchRecorder;
 
-struct Launch {
-    std::vector<std::string> argv;
-    std::string cwd;
-    std::string thread_name;
-};
-
-// Collects what reached the owner's handler, from whichever thread it runs on.
-class Recorder {
-  public:
-    ForwardedLaunch handler() {
-        return [this](std::vector<std::string> argv, std::string cwd) {
-            char name[32] = {};
-            pthread_getname_np(pthread_self(), name, sizeof name);
-            std::lock_guard lock(m_mutex);
-            m_launches.push_back({std::move(argv), std::move(cwd), name});
-            m_changed.notify_all();
-        };
-    }
-    std::vector<Launch> wait_for(std::size_t count) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, 10s, [&] { return m_launches.size() >= count; });
-        return m_launches;
-    }
-    std::size_t count() {
-        std::lock_guard lock(m_mutex);
-        return m_launches.size();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Launch> m_launches;
-};
-
-class SingleInstanceBus : public ::testing::Test {
+class SingleInstanceBus : public testing::PrivateBusTest {
   protected:
-    static void SetUpTestSuite() {
-        s_bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(s_bus);
-    }
-    static void TearDownTestSuite() {
-        g_test_dbus_down(s_bus);
-        g_object_unref(s_bus);
-    }
-
-    static std::string address() { return g_test_dbus_get_bus_address(s_bus); }
-
-    // A plain peer on the same bus, as another process would be.
-    static GObjectPtr<GDBusConnection> peer() {
-        GErrorPtr error;
-        auto connection = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
-            address().c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, out(error)));
-        EXPECT_TRUE(connection) << (error ? error->message : "");
-        return connection;
-    }
-
-    // Calls a method of the exported object; the reply, or nullptr with `error` set.
+    // Calls a method of the exported object; the reply, or null with `error` set.
     static GVariantPtr call(GDBusConnection* connection, const BusNames& names, const char* interface,
                             const char* method, GVariant* body, GErrorPtr& error) {
         return GVariantPtr(g_dbus_connection_call_sync(
             connection, names.well_known_name.c_str(), names.object_path.c_str(), interface, method, body,
             nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, out(error)));
     }
-
-    static GTestDBus* s_bus;
+    static ForwardedLaunch recording(LaunchRecorder& recorder) {
+        return [&recorder](std::vector<std::string> argv, std::string cwd) {
+            recorder.record(std::move(argv), std::move(cwd));
+        };
+    }
 };
-GTestDBus* SingleInstanceBus::s_bus = nullptr;
 
 TEST_F(SingleInstanceBus, OwnerExportsTheInterfaceAndAnswersCalls) {
     const BusNames names = derive_bus_names("test.brisquel.serve");
-    Recorder recorder;
-    Claim claim = claim_bus_name(address(), names, recorder.handler());
+    LaunchRecorder recorder;
+    Claim claim = claim_bus_name(address(), names, recording(recorder));
     ASSERT_EQ(claim.outcome, ClaimOutcome::Owner);
     ASSERT_TRUE(claim.owner);
     auto client = peer();
@@ -140,12 +81,12 @@ TEST_F(SingleInstanceBus, OwnerExportsTheInterfaceAndAnswersCalls) {
 
 TEST_F(SingleInstanceBus, LaterLaunchFindsTheNameTakenAndForwards) {
     const BusNames names = derive_bus_names("test.brisquel.forward");
-    Recorder recorder;
-    Claim first = claim_bus_name(address(), names, recorder.handler());
+    LaunchRecorder recorder;
+    Claim first = claim_bus_name(address(), names, recording(recorder));
     ASSERT_EQ(first.outcome, ClaimOutcome::Owner);
 
-    Recorder unused;
-    Claim second = claim_bus_name(address(), names, unused.handler());
+    LaunchRecorder unused;
+    Claim second = claim_bus_name(address(), names, recording(unused));
     EXPECT_EQ(second.outcome, ClaimOutcome::NameTaken);
     EXPECT_FALSE(second.owner);
 
@@ -163,18 +104,18 @@ TEST_F(SingleInstanceBus, LaterLaunchFindsTheNameTakenAndForwards) {
 
 TEST_F(SingleInstanceBus, ReleasedNameGoesToTheNextLaunch) {
     const BusNames names = derive_bus_names("test.brisquel.release");
-    Recorder recorder;
-    Claim first = claim_bus_name(address(), names, recorder.handler());
+    LaunchRecorder recorder;
+    Claim first = claim_bus_name(address(), names, recording(recorder));
     ASSERT_EQ(first.outcome, ClaimOutcome::Owner);
 
     // Released while the first connection stays open: only the release frees the name.
     first.owner->release_name();
-    Claim next = claim_bus_name(address(), names, recorder.handler());
+    Claim next = claim_bus_name(address(), names, recording(recorder));
     EXPECT_EQ(next.outcome, ClaimOutcome::Owner);
 
     // An owner that goes away frees the name as its connection closes.
     next.owner.reset();
-    Claim after_close = claim_bus_name(address(), names, recorder.handler());
+    Claim after_close = claim_bus_name(address(), names, recording(recorder));
     EXPECT_EQ(after_close.outcome, ClaimOutcome::Owner);
 }
 
@@ -188,8 +129,8 @@ TEST_F(SingleInstanceBus, NameHeldWithoutTheInterfaceStillEndsTheHandOver) {
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, out(error)));
     ASSERT_TRUE(reply) << error->message;
 
-    Recorder recorder;
-    Claim claim = claim_bus_name(address(), names, recorder.handler());
+    LaunchRecorder recorder;
+    Claim claim = claim_bus_name(address(), names, recording(recorder));
     EXPECT_EQ(claim.outcome, ClaimOutcome::NameTaken);
 
     auto handed_over =
@@ -199,8 +140,8 @@ TEST_F(SingleInstanceBus, NameHeldWithoutTheInterfaceStillEndsTheHandOver) {
 
 TEST_F(SingleInstanceBus, NoBusAtTheAddressLeavesTheInstanceUnprotected) {
     const BusNames names = derive_bus_names("test.brisquel.nobus");
-    Recorder recorder;
-    Claim claim = claim_bus_name("unix:path=/nonexistent/brisquel/bus", names, recorder.handler());
+    LaunchRecorder recorder;
+    Claim claim = claim_bus_name("unix:path=/nonexistent/brisquel/bus", names, recording(recorder));
     EXPECT_EQ(claim.outcome, ClaimOutcome::BusUnusable);
     EXPECT_FALSE(claim.owner);
     forward_launch("unix:path=/nonexistent/brisquel/bus", names, {"prog"}, "/");

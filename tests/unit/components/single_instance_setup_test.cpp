@@ -1,0 +1,140 @@
+// The component's set-up and exit-event behaviour against a private bus daemon.
+
+#include "components/single_instance_args.hpp"
+#include "components/single_instance_setup.hpp"
+
+#include "fake_app.hpp"
+#include "private_bus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace brisquel::components {
+namespace {
+
+using testing::FakeApp;
+using testing::LaunchRecorder;
+
+constexpr const char* no_bus = "unix:path=/nonexistent/brisquel/bus";
+
+class SingleInstanceSetup : public testing::PrivateBusTest {
+  protected:
+    // Settings whose callback records, and checks that it is handed the app it was set up with.
+    SingleInstanceSettings settings_for(const std::string& base, LaunchRecorder& recorder,
+                                        const std::shared_ptr<FakeApp>& app) {
+        return {base, [&recorder, expected = app.get()](shell::AppHandle& got, std::vector<std::string> argv,
+                                                        std::string cwd) {
+                    EXPECT_EQ(&got, expected);
+                    recorder.record(std::move(argv), std::move(cwd));
+                }};
+    }
+    static shell::RunEvent event(shell::RunEvent::Kind kind) {
+        shell::RunEvent e;
+        e.kind = kind;
+        return e;
+    }
+};
+
+TEST_F(SingleInstanceSetup, OwnerKeepsTheNameUntilTheExitEvent) {
+    auto app = std::make_shared<FakeApp>();
+    LaunchRecorder recorder;
+    SingleInstanceState state;
+    auto outcome =
+        set_up_single_instance(state, settings_for("test.setup.owner", recorder, app), app, address());
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(*outcome, SetupOutcome::Owner);
+    EXPECT_TRUE(state.owner);
+    EXPECT_EQ(state.well_known_name, "test.setup.owner.SingleInstance");
+
+    for (auto kind : {shell::RunEvent::Kind::Ready, shell::RunEvent::Kind::ExitRequested,
+                      shell::RunEvent::Kind::WindowEvent, shell::RunEvent::Kind::WebviewEvent}) {
+        single_instance_run_event(state, event(kind));
+        EXPECT_TRUE(name_has_owner("test.setup.owner.SingleInstance")) << static_cast<int>(kind);
+    }
+    single_instance_run_event(state, event(shell::RunEvent::Kind::Exit));
+    EXPECT_FALSE(name_has_owner("test.setup.owner.SingleInstance"));
+    EXPECT_EQ(app->clear_resources_calls(), 0);
+}
+
+TEST_F(SingleInstanceSetup, IdentifierIsTheBaseWithoutAnOverride) {
+    auto app = std::make_shared<FakeApp>();
+    app->mutable_context().config.identifier = "test.setup.from-identifier";
+    LaunchRecorder recorder;
+    SingleInstanceState state;
+    SingleInstanceSettings settings = settings_for("unused", recorder, app);
+    settings.name_override.reset();
+    auto outcome = set_up_single_instance(state, settings, app, address());
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(*outcome, SetupOutcome::Owner);
+    EXPECT_TRUE(name_has_owner("test.setup.from-identifier.SingleInstance"));
+}
+
+TEST_F(SingleInstanceSetup, SecondLaunchForwardsItsArgumentsAndClearsResources) {
+    auto owner_app = std::make_shared<FakeApp>();
+    LaunchRecorder recorder;
+    SingleInstanceState owner_state;
+    ASSERT_EQ(set_up_single_instance(owner_state, settings_for("test.setup.handover", recorder, owner_app),
+                                     owner_app, address()),
+              SetupOutcome::Owner);
+
+    auto second_app = std::make_shared<FakeApp>();
+    LaunchRecorder never;
+    SingleInstanceState second_state;
+    auto outcome = set_up_single_instance(
+        second_state, settings_for("test.setup.handover", never, second_app), second_app, address());
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(*outcome, SetupOutcome::HandedOver);
+    EXPECT_EQ(second_app->clear_resources_calls(), 1);
+    EXPECT_FALSE(second_state.owner);
+    EXPECT_FALSE(second_state.well_known_name);
+
+    auto launches = recorder.wait_for(1);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].argv, process_arguments().value());
+    EXPECT_EQ(launches[0].cwd, std::filesystem::current_path().string());
+    EXPECT_EQ(launches[0].thread_name, "brisquel-bus");
+    EXPECT_EQ(never.count(), 0u);
+    EXPECT_EQ(owner_app->clear_resources_calls(), 0);
+}
+
+TEST_F(SingleInstanceSetup, UnusableBusLeavesTheInstanceUnprotected) {
+    auto app = std::make_shared<FakeApp>();
+    LaunchRecorder recorder;
+    SingleInstanceState state;
+    auto outcome =
+        set_up_single_instance(state, settings_for("test.setup.nobus", recorder, app), app, no_bus);
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    EXPECT_EQ(*outcome, SetupOutcome::Unprotected);
+    EXPECT_FALSE(state.owner);
+    EXPECT_EQ(state.well_known_name, "test.setup.nobus.SingleInstance");
+    single_instance_run_event(state, event(shell::RunEvent::Kind::Exit)); // nothing to release
+    EXPECT_EQ(app->clear_resources_calls(), 0);
+}
+
+TEST_F(SingleInstanceSetup, StopsOnAnUnparsableAddressOrInvalidNames) {
+    struct Case {
+        const char* what;
+        std::string base;
+        std::string address;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"unparsable address", "test.setup.bad-address", "not an address", ErrorKind::Parse},
+        {"invalid name", "test.1setup", "", ErrorKind::InvalidArgs},
+    };
+    for (const auto& c : cases) {
+        auto app = std::make_shared<FakeApp>();
+        LaunchRecorder recorder;
+        SingleInstanceState state;
+        auto outcome = set_up_single_instance(state, settings_for(c.base, recorder, app), app,
+                                              c.address.empty() ? address() : c.address);
+        ASSERT_FALSE(outcome) << c.what;
+        EXPECT_EQ(outcome.error().kind, c.kind) << c.what;
+        EXPECT_FALSE(state.owner) << c.what;
+        EXPECT_FALSE(name_has_owner(c.base + ".SingleInstance")) << c.what;
+    }
+}
+
+} // namespace
+} // namespace brisquel::components
