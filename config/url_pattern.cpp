@@ -76,14 +76,15 @@ Result<Parts> split(std::string_view text) {
 }
 
 // Only literal text and the "*" wildcard are understood; named groups, regular-expression groups,
-// group braces and escapes are refused rather than matched literally.
-Result<> check_syntax(std::string_view component, std::string_view name) {
+// group braces, modifiers and escapes are refused rather than matched literally. The colons of an
+// IPv6 host (which the URL parser has already checked) are no group names.
+Result<> check_syntax(std::string_view component, std::string_view name, bool ipv6_host) {
     for (std::size_t i = 0; i < component.size(); ++i) {
         const char c = component[i];
         const bool group_start =
-            c == ':' && i + 1 < component.size() &&
+            !ipv6_host && c == ':' && i + 1 < component.size() &&
             (std::isalpha(static_cast<unsigned char>(component[i + 1])) || component[i + 1] == '_');
-        if (c == '(' || c == ')' || c == '{' || c == '}' || c == '\\' || group_start)
+        if (c == '(' || c == ')' || c == '{' || c == '}' || c == '\\' || c == '?' || c == '+' || group_start)
             return fail(ErrorKind::Parse,
                         "unsupported pattern syntax in the " + std::string(name) + " of a URL pattern");
     }
@@ -137,7 +138,8 @@ Result<std::shared_ptr<const UrlPattern>> UrlPattern::compile(std::string_view t
                                           "port",   "path",      "query",    "fragment"};
     std::array<GlobPattern, ComponentCount> globs;
     for (int c = 0; c < ComponentCount; ++c) {
-        BRISQUEL_TRY_VOID(check_syntax(texts[c], names[c]));
+        BRISQUEL_TRY_VOID(
+            check_syntax(texts[c], names[c], c == Host && texts[c].find(':') != std::string::npos));
         globs[c] = BRISQUEL_TRY(GlobPattern::compile(texts[c]));
     }
     return std::make_shared<const UrlPattern>(Token{}, std::string(text), std::move(globs));

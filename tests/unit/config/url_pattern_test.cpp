@@ -57,6 +57,8 @@ TEST(UrlPatternTest, MatchesEveryComponent) {
         {"http://127.0.0.1", "http://0x7f.0.0.1/", true},
         {"http://[::1]", "http://[0::1]/", true},
         {"http://[::1]:8080", "http://[::1]:8080/", true},
+        {"http://[FE80::ABCD]", "http://[fe80:0::abcd]/", true},
+        {"http://[fe80::abcd]", "http://[fe80::abce]/", false},
     };
     for (const Case& c : cases) {
         const auto p = UrlPattern::compile(c.pattern);
@@ -79,6 +81,8 @@ TEST(UrlPatternTest, RefusesWhatItCannotCompile) {
         "https://varnolux.com/(\\d+)",
         "https://varnolux.com/{a}?",
         "https://varnolux.com/:id",
+        "https://varnolux.com/#a?b",
+        "https://varnolux.com/a*+",
         "https://exa mple.com",
     };
     for (const char* text : rejected) {
