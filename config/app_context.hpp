@@ -7,7 +7,8 @@
 //   ctx.config.app.windows                     the window definitions; one, label "main"
 //   ctx.config.app.enable_app_id               off: the GTK application gets no id
 //   ctx.config.app.security.freeze_prototype   off
-//   ctx.config.build.frontend_location         https://www.varnolux.com/?app=tindral
+//   ctx.config.build.frontend_location         https://www.varnolux.com/?app=tindral; what a
+//                                              window opens: window_location (window_location.hpp)
 //   ctx.info                                   name, version 1.0.0, authors, ...
 //   ctx.default_window_icon                    32 x 32 RGBA, in constant data
 //   ctx.access                                 catalogue and access tables; move it into an
