@@ -12,6 +12,7 @@ packages=(
   libglib2.0-dev libgdk-pixbuf-2.0-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev  # fuzzing: libstdc++ 12's <expected> needs clang 16
   # run and end-to-end tests
   xvfb xauth dbus dbus-x11 dbus-user-session libglib2.0-bin openbox x11-utils xdotool wmctrl imagemagick
   openssl iproute2 util-linux python3 python3-pytest nodejs curl

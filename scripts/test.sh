@@ -34,6 +34,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_ctest build-asan 'unit' "sanitizer build (unit)"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
+# Fuzzing: every target for a bounded time (clang + libFuzzer + ASan + UBSan); fails on any finding.
+fuzz_seconds=${BRISQUEL_FUZZ_SECONDS:-60}
+bash fuzz/run.sh "$fuzz_seconds"
+summary+=("fuzzing: $(wc -l <build-fuzz/fuzz-summary.txt) targets, ${fuzz_seconds} s each")
+
 if compgen -G "tests/js/*.test.mjs" >/dev/null; then
   node --test tests/js/
   summary+=("page scripts: $(ls tests/js/*.test.mjs | wc -l) node test files")
