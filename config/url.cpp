@@ -226,13 +226,22 @@ Result<Host> normalise_host(std::string_view raw, std::string_view scheme) {
     }
     if (raw.find(':') != std::string_view::npos)
         return Host{BRISQUEL_TRY(parse_ipv6(raw)), Url::HostKind::Ipv6};
-    if (!is_special(scheme))
+    if (!is_special(scheme)) {
+        // An opaque host may keep percent-escapes but no other forbidden character: an "@" in it
+        // would read back as the end of credentials.
+        for (unsigned char c : raw)
+            if (c != '%' && is_forbidden_host_char(c))
+                return fail(ErrorKind::Parse, "forbidden character in host \"" + std::string(raw) + "\"");
         return Host{std::string(raw), Url::HostKind::Opaque};
+    }
 
     std::string domain = percent_decode(raw);
     bool ascii = true;
     for (unsigned char c : domain)
         ascii = ascii && c < 0x80;
+    // A NUL would cut the text handed to the IDN conversion short; it is forbidden anyway.
+    if (domain.find('\0') != std::string::npos)
+        return fail(ErrorKind::Parse, "forbidden character in host");
     if (!ascii) {
         GCharPtr converted(g_hostname_to_ascii(domain.c_str()));
         if (!converted)
@@ -306,11 +315,17 @@ Result<Url> Url::parse(std::string_view text) {
     const int port = g_uri_get_port(uri.get());
     if (port > 65535)
         return fail(ErrorKind::Parse, "port out of range");
+    // Credentials or a port need a host to belong to ("x://user@/" is no URL).
+    if (url.host_kind == Url::HostKind::None && (!url.username.empty() || !url.password.empty() || port >= 0 ||
+                                                  g_uri_get_user(uri.get()) != nullptr))
+        return fail(ErrorKind::Parse, "credentials or port without a host");
     if (port >= 0 && default_port(url.scheme) != static_cast<std::uint16_t>(port))
         url.port = static_cast<std::uint16_t>(port);
     url.path = text_or_empty(g_uri_get_path(uri.get()));
-    if (url.path.empty() && is_special(url.scheme))
-        url.path = "/";
+    // A special URL's path always starts with "/" ("file:x" is "file:///x"); without it the
+    // serialised form would read the path back as a host.
+    if (is_special(url.scheme) && !url.path.starts_with('/'))
+        url.path.insert(0, "/");
     url.query = text_or_none(g_uri_get_query(uri.get()));
     url.fragment = text_or_none(g_uri_get_fragment(uri.get()));
     return url;
@@ -329,6 +344,9 @@ std::string Url::to_string() const {
         out += host_kind == HostKind::Ipv6 ? "[" + host + "]" : host;
         if (port)
             out += ":" + std::to_string(*port);
+    } else if (path.starts_with("//")) {
+        // Without an authority such a path would read back as one; "/." keeps it a path.
+        out += "/.";
     }
     out += path;
     if (query)
