@@ -1,0 +1,51 @@
+#pragma once
+// One page call as the bridge processes it, whichever transport brought it, and the plain HTTP
+// answer of the custom-scheme transport. Plain data: nothing here touches GTK or the web engine.
+
+#include "config/url.hpp"
+#include "shell/api.hpp"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace brisquel::bridge {
+
+// Names shared with the page scripts.
+inline constexpr std::string_view callback_header = "Brisquel-Callback";
+inline constexpr std::string_view error_header = "Brisquel-Error";
+inline constexpr std::string_view invoke_key_header = "Brisquel-Invoke-Key";
+inline constexpr std::string_view result_header = "Brisquel-Result";
+inline constexpr std::string_view channel_id_header = "Brisquel-Channel-Id";
+inline constexpr std::string_view invoke_key_field = "__invokeKey";
+// The reserved component of the shell that serves large channel data.
+inline constexpr std::string_view channel_component_name = "__brisquel";
+inline constexpr std::string_view channel_fetch_command_name = "channel_data";
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct PageRequest {
+    std::string command;
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+    config::Url origin;
+    shell::InvokeBody body;
+    std::map<std::string, std::string> headers;
+    std::string invoke_key;
+};
+
+struct HttpAnswer {
+    unsigned status = 200;
+    HeaderList headers;
+    std::vector<std::uint8_t> body;
+    bool operator==(const HttpAnswer&) const = default;
+};
+
+// The value of the first header named `name` (ASCII case-insensitive), or null.
+const std::string* find_header(const HeaderList& headers, std::string_view name);
+const std::string* find_header(const std::map<std::string, std::string>& headers, std::string_view name);
+
+} // namespace brisquel::bridge
