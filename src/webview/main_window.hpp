@@ -6,6 +6,7 @@
 #include "common/gobject_ptr.hpp"
 #include "shell/api.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ struct SchemeResponse {
 };
 
 // Answers one request, at most once, from any thread: the answer is handed to the engine on the
-// main thread at idle priority 200. Destroying it uncalled releases the request unanswered.
+// main thread at idle priority 200. When the last copy is destroyed uncalled, the request is failed
+// back to the engine (on the main thread), so the page never waits for it forever.
 using SchemeRespond = std::function<void(SchemeResponse)>;
 using SchemeHandler = std::function<void(SchemeRequest request, SchemeRespond respond)>;
 
@@ -58,6 +60,12 @@ struct WindowHooks {
     std::function<void(GtkWindow*)> connect_window_events;
     // Window and web-view events produced by the web view (dropped files).
     std::function<void(shell::WindowEvent)> window_event;
+    // Optional. Asked for every navigation action with the requested address; false refuses it.
+    // Unset: every navigation is allowed.
+    std::function<bool(const std::string& uri)> allow_navigation;
+    // Optional. Told when a load of the top-level document is committed (started) and finished.
+    enum class PageLoad { Started, Finished };
+    std::function<void(PageLoad phase, std::string uri)> page_load;
 };
 
 class MainWindow {
