@@ -1,0 +1,260 @@
+// Window "main" on a real display: run under tests/run-headless.sh.
+
+#include "config/app_context.hpp"
+#include "webview/main_window.hpp"
+#include "webview/scheme.hpp"
+#include "webview/window_style.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace brisquel::webview {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view page_html =
+    "<!doctype html><html><body style='margin:0'><div id='all' style='width:100vw;height:100vh'></div></body></html>";
+
+std::span<const std::uint8_t> page_bytes() {
+    return {reinterpret_cast<const std::uint8_t*>(page_html.data()), page_html.size()};
+}
+
+const std::array<config::AssetEntry, 1>& page_entries() {
+    static const std::array<config::AssetEntry, 1> entries = {config::AssetEntry{"index.html", page_bytes()}};
+    return entries;
+}
+
+// Turns the main loop until `done` holds; false after the time limit.
+bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class WindowOnDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/window-display-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
+        auto context = config::build_app_context(config::AssetStore(page_entries(), {}));
+        ASSERT_TRUE(context) << context.error().message;
+        m_context = std::make_unique<config::AppContext>(std::move(*context));
+        m_definition = m_context->config.app.windows.at(0);
+        m_definition.url = config::Url::parse("brisquel://localhost/index.html").value();
+        m_hooks.script_message = [this](std::string text, std::string uri) {
+            m_messages.push_back(text);
+            m_message_uris.push_back(uri);
+        };
+        m_hooks.allow_navigation = [this](const std::string& uri) {
+            m_navigations.push_back(uri);
+            return true;
+        };
+    }
+    void TearDown() override {
+        if (m_window && m_window->gtk_window())
+            gtk_widget_destroy(GTK_WIDGET(m_window->gtk_window()));
+        m_window.reset();
+        spin_until([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(2));
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    void create() {
+        CreateWindowArgs args;
+        args.definition = &m_definition;
+        args.context = m_context.get();
+        args.bootstrap_script = "window.__bootstrapRan = true;";
+        args.hooks = m_hooks;
+        auto window = create_window(std::move(args));
+        ASSERT_TRUE(window) << window.error().message;
+        m_window = std::move(*window);
+    }
+    bool wait_message(std::string_view text) {
+        return spin_until([&] { return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end(); });
+    }
+
+    fs::path m_root;
+    std::unique_ptr<config::AppContext> m_context;
+    config::WindowDefinition m_definition;
+    WindowHooks m_hooks;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_message_uris;
+    std::vector<std::string> m_navigations;
+};
+
+TEST_F(WindowOnDisplay, TheWindowAndWebViewFollowTheDefinition) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    GtkWindow* window = m_window->gtk_window();
+    WebKitWebView* web_view = m_window->web_view();
+    ASSERT_NE(web_view, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(window), "Brisquel");
+    EXPECT_FALSE(gtk_window_get_decorated(window));
+    EXPECT_TRUE(gtk_window_get_resizable(window));
+    EXPECT_TRUE(gtk_window_get_deletable(window));
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
+    GdkPixbuf* icon = gtk_window_get_icon(window);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 32);
+    EXPECT_EQ(gdk_pixbuf_get_rowstride(icon), 128);
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+
+    GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
+    ASSERT_TRUE(GTK_IS_BOX(box));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    EXPECT_EQ(g_list_length(children), 1u);
+    EXPECT_EQ(children ? children->data : nullptr, static_cast<gpointer>(web_view));
+    g_list_free(children);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view);
+    EXPECT_EQ(webkit_settings_get_user_agent(settings), *m_definition.userAgent);
+    EXPECT_TRUE(webkit_settings_get_enable_webgl(settings));
+    EXPECT_FALSE(webkit_settings_get_enable_developer_extras(settings));
+    GdkRGBA background{};
+    webkit_web_view_get_background_color(web_view, &background);
+    // The engine keeps single-precision components.
+    EXPECT_NEAR(background.red, 0.0, 1e-6);
+    EXPECT_NEAR(background.green, 114 / 255.0, 1e-6);
+    EXPECT_NEAR(background.blue, 206 / 255.0, 1e-6);
+    EXPECT_NEAR(background.alpha, 1.0, 1e-6);
+    EXPECT_TRUE(fs::is_directory(m_root / "data" / "com.varnolux.tindral.desktop"));
+
+    // The background colour arrives through a posted request, on a later turn.
+    EXPECT_EQ(window_background(window), std::nullopt);
+    ASSERT_TRUE(spin_until([&] { return window_background(window).has_value(); }));
+    EXPECT_EQ(window_background(window), m_definition.backgroundColor);
+}
+
+TEST_F(WindowOnDisplay, ScriptsWaitForTheFirstCommitAndSeeTheInjectedNames) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    m_window->evaluate_script("window.ipc.postMessage('first')");
+    m_window->evaluate_script("window.ipc.postMessage(JSON.stringify([window.__BRISQUEL_SHELL__ === true,"
+                              " window.__bootstrapRan === true, window.__brisquel.metadata.currentWindow.label,"
+                              " typeof window.__brisquel.invoke, Object.isFrozen(window.ipc)]))");
+    ASSERT_TRUE(wait_message("[true,true,\"main\",\"function\",true]")) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(m_messages.front(), "first") << "held scripts run in the order given";
+    EXPECT_EQ(m_message_uris.front(), "brisquel://localhost/index.html");
+    EXPECT_NE(std::find(m_navigations.begin(), m_navigations.end(), "brisquel://localhost/index.html"),
+              m_navigations.end());
+}
+
+TEST_F(WindowOnDisplay, TheIpcSchemeIsAnsweredFromAnotherThreadAndADroppedAnswerFails) {
+    std::vector<SchemeRequest> requests;
+    std::vector<std::thread> threads;
+    m_hooks.ipc_scheme = [&](SchemeRequest request, SchemeRespond respond) {
+        requests.push_back(request);
+        if (request.uri.ends_with("/drop"))
+            return; // the responder dies here, unanswered
+        threads.emplace_back([respond = std::move(respond)] {
+            const std::string_view html = "<script>window.ipc.postMessage('answered ' + location.href)</script>";
+            respond(SchemeResponse{200, {{"Content-Type", "text/html"}, {"X-Extra", "1"}}, {html.begin(), html.end()}});
+        });
+    };
+    ASSERT_NO_FATAL_FAILURE(create());
+    webkit_web_view_load_uri(m_window->web_view(), "ipc://localhost/page");
+    const bool answered = wait_message("answered ipc://localhost/page");
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_TRUE(answered) << ::testing::PrintToString(m_messages);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].webview_label, "main");
+    EXPECT_TRUE(requests[0].body.empty());
+
+    std::string failure;
+    g_signal_connect(m_window->web_view(), "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) -> gboolean {
+                         *static_cast<std::string*>(data) = error->message;
+                         return TRUE;
+                     }),
+                     &failure);
+    webkit_web_view_load_uri(m_window->web_view(), "ipc://localhost/drop");
+    ASSERT_TRUE(spin_until([&] { return !failure.empty(); }));
+    EXPECT_EQ(failure, request_dropped);
+}
+
+TEST_F(WindowOnDisplay, APostFromThePageArrivesWithItsBodyAndHeaders) {
+    std::vector<SchemeRequest> requests;
+    m_hooks.ipc_scheme = [&](SchemeRequest request, SchemeRespond respond) {
+        requests.push_back(request);
+        const std::string_view text = "pong";
+        respond(SchemeResponse{200,
+                               {{"Content-Type", "text/plain"},
+                                {"Access-Control-Allow-Origin", "*"},
+                                {"Access-Control-Allow-Headers", "*"},
+                                {"Access-Control-Expose-Headers", "Brisquel-Result"},
+                                {"Brisquel-Result", "ok"}},
+                               {text.begin(), text.end()}});
+    };
+    ASSERT_NO_FATAL_FAILURE(create());
+    m_window->evaluate_script(
+        "fetch('ipc://localhost/ping', {method: 'POST', body: 'a\\u0000b', headers: {'Brisquel-Callback': '7'}})"
+        ".then(r => r.text().then(t => window.ipc.postMessage(r.headers.get('Brisquel-Result') + ' ' + t)))"
+        ".catch(e => window.ipc.postMessage('failed ' + e))");
+    ASSERT_TRUE(wait_message("ok pong")) << ::testing::PrintToString(m_messages);
+    const auto post = std::find_if(requests.begin(), requests.end(), [](const SchemeRequest& r) { return r.method == "POST"; });
+    ASSERT_NE(post, requests.end());
+    EXPECT_EQ(post->uri, "ipc://localhost/ping");
+    EXPECT_EQ(post->body, (std::vector<std::uint8_t>{'a', 0, 'b'}));
+    const auto callback = std::find_if(post->headers.begin(), post->headers.end(),
+                                       [](const auto& h) { return g_ascii_strcasecmp(h.first.c_str(), "Brisquel-Callback") == 0; });
+    ASSERT_NE(callback, post->headers.end());
+    EXPECT_EQ(callback->second, "7");
+}
+
+TEST_F(WindowOnDisplay, TheBackButtonBecomesAMouseDownAndIsKeptFromTheEngine) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    m_window->evaluate_script(
+        "for (const type of ['mousedown', 'mouseup']) document.addEventListener(type, e => window.ipc.postMessage("
+        "JSON.stringify([e.type, e.button, e.buttons, e.clientX, e.pageY, e.target.id, e.bubbles])));"
+        "window.ipc.postMessage('listening')");
+    ASSERT_TRUE(wait_message("listening"));
+    GtkWidget* widget = GTK_WIDGET(m_window->web_view());
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(widget); }));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->button.button = 8;
+        event->button.x = 30;
+        event->button.y = 20;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        EXPECT_TRUE(gtk_widget_event(widget, event)) << "the engine must not see button 8";
+        gdk_event_free(event);
+    }
+    EXPECT_TRUE(wait_message("[\"mousedown\",3,8,30,20,\"all\",true]")) << ::testing::PrintToString(m_messages);
+    EXPECT_TRUE(wait_message("[\"mouseup\",3,0,30,20,\"all\",true]")) << ::testing::PrintToString(m_messages);
+}
+
+TEST_F(WindowOnDisplay, ClosingFromThePageDestroysOnlyTheWebView) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    m_window->evaluate_script("window.close()");
+    ASSERT_TRUE(spin_until([&] { return m_window->web_view() == nullptr; }));
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(m_window->gtk_window())));
+    m_window->evaluate_script("window.ipc.postMessage('nobody hears this')");
+}
+
+} // namespace
+} // namespace brisquel::webview
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check(&argc, &argv)) {
+        fprintf(stderr, "no display: run this under tests/run-headless.sh\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
