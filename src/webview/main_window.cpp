@@ -243,6 +243,17 @@ void set_icon(GtkWindow* window, const config::AppContext& context) {
     gtk_window_set_icon(window, pixbuf.get());
 }
 
+// A window created without focus may still take it once it is on screen.
+gboolean on_first_draw(GtkWidget* widget, cairo_t*, gpointer) {
+    gtk_window_set_accept_focus(GTK_WINDOW(widget), TRUE);
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_draw), nullptr);
+    return FALSE;
+}
+
+void accept_focus_after_first_draw(GtkWindow* window) {
+    g_signal_connect(window, "draw", G_CALLBACK(on_first_draw), nullptr);
+}
+
 void maximize_by_idle_steps(GtkWindow* window, bool resizable) {
     struct Steps {
         GObjectPtr<GtkWindow> window;
@@ -273,6 +284,8 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
     connect_shared(w, "destroy", G_CALLBACK(on_window_destroy), state);
 
     gtk_window_set_accept_focus(w, def.focus && def.focusable);
+    if (!def.focus && def.focusable)
+        accept_focus_after_first_draw(w);
     gtk_window_set_default_size(w, 1, 1);
     gtk_window_resize(w, static_cast<int>(def.width), static_cast<int>(def.height));
     if (def.maximized)
@@ -332,9 +345,12 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
 }
 
 GObjectPtr<WebKitWebContext> create_web_context(const config::AppContext& context,
-                                                const std::optional<std::string>& data_dir, bool automation) {
+                                                const std::optional<std::string>& data_dir, bool incognito,
+                                                bool automation) {
     GObjectPtr<WebKitWebContext> web_context;
-    if (data_dir) {
+    if (incognito) {
+        web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
+    } else if (data_dir) {
         GObjectPtr<WebKitWebsiteDataManager> manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
             webkit_website_data_manager_new("base-data-directory", data_dir->c_str(), "base-cache-directory",
                                             data_dir->c_str(), nullptr));
@@ -392,7 +408,7 @@ Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::
     const char* automation_value = std::getenv(std::string(automation_variable).c_str());
     const bool automation = automation_switch(automation_value, !g_web_context_made);
     g_web_context_made = true;
-    GObjectPtr<WebKitWebContext> web_context = create_web_context(*args.context, data_dir, automation);
+    GObjectPtr<WebKitWebContext> web_context = create_web_context(*args.context, data_dir, def.incognito, automation);
 
     GObjectPtr<WebKitUserContentManager> content =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -473,9 +489,10 @@ Result<std::unique_ptr<MainWindow>> create_window(CreateWindowArgs args) {
     BRISQUEL_TRY_VOID(check_window_label(def.label));
     const std::string address =
         BRISQUEL_TRY(config::window_location(def.url, context.config.build.frontend_location)).to_string();
-    std::optional<std::string> data_dir = def.dataDirectory;
-    if (!data_dir)
-        data_dir = web_data_directory(context.config.identifier);
+    // A private window keeps nothing, so it resolves no directory.
+    std::optional<std::string> data_dir;
+    if (!def.incognito)
+        data_dir = def.dataDirectory ? def.dataDirectory : web_data_directory(context.config.identifier);
     if (data_dir)
         BRISQUEL_TRY_VOID(prepare_web_data_directory(*data_dir));
 
