@@ -111,7 +111,7 @@ SchemeValidation validate_scheme_request(const SchemeInput& input) {
     } else if (!has_parameters && content_type == json_type) {
         try {
             request.body = nlohmann::json::parse(input.body.begin(), input.body.end());
-        } catch (const nlohmann::json::parse_error& e) {
+        } catch (const nlohmann::json::exception& e) {
             return failure(e.what());
         }
     } else {
