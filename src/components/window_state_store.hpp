@@ -1,0 +1,44 @@
+#pragma once
+// The window-state file on disk: where it lives, reading it once, and writing it at exit.
+
+#include "components/window_state_geometry.hpp"
+#include "shell/api.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brisquel::components {
+
+// Where the file lives. The directory is asked anew by every load and save; nothing means there
+// is no location (no home directory).
+struct StateFileLocation {
+    std::function<std::optional<std::string>()> directory;
+    std::string file_name;
+
+    [[nodiscard]] std::optional<std::string> path() const;
+};
+
+// The application's configuration directory: `identifier` inside the user's configuration
+// directory, when there is one.
+[[nodiscard]] std::optional<std::string> app_config_directory(const std::string& identifier);
+
+// The records of the file. A missing location, a missing, unreadable or invalid file all give an
+// empty map; nothing is reported and the file is not touched.
+[[nodiscard]] SavedStateMap load_window_state(const StateFileLocation& location);
+
+// Writes `text` as the whole file. The directory is created with its parents first; the text goes
+// to a temporary file beside the old one, is flushed to disk and then renamed over it, so the old
+// file stays whole whatever fails on the way.
+[[nodiscard]] Result<> replace_state_file(const std::string& directory, const std::string& path,
+                                          const std::string& text);
+
+// Refreshes the entries of the windows in `windows` from the live windows and writes the whole
+// cache. A failing refresh ends the save before anything is written.
+[[nodiscard]] Result<> save_geometry(WindowStateCore& core, const StateFileLocation& location,
+                                     const std::vector<std::shared_ptr<shell::WindowOps>>& windows,
+                                     GeometryFlags flags);
+
+} // namespace brisquel::components
