@@ -325,7 +325,7 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
         args.hooks.connect_window_events(w);
     set_icon(w, *args.context);
 
-    GObjectPtr<GtkCssProvider> provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    create_window_style_provider(w);
     const bool skip_taskbar = def.skipTaskbar;
     GObjectPtr<GtkWindow> for_hints = GObjectPtr<GtkWindow>::ref(w);
     post(*state, [state, window = std::make_shared<GObjectPtr<GtkWindow>>(std::move(for_hints)), skip_taskbar] {
@@ -335,11 +335,10 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
         gtk_window_set_skip_pager_hint(window->get(), skip_taskbar);
     });
     const std::optional<config::Rgba> colour = def.backgroundColor;
-    post(*state, [state, window = std::make_shared<GObjectPtr<GtkWindow>>(GObjectPtr<GtkWindow>::ref(w)),
-                  provider = std::make_shared<GObjectPtr<GtkCssProvider>>(std::move(provider)), colour] {
+    post(*state, [state, window = std::make_shared<GObjectPtr<GtkWindow>>(GObjectPtr<GtkWindow>::ref(w)), colour] {
         if (state->window_destroyed)
             return;
-        set_window_background(window->get(), provider->get(), colour);
+        set_window_background(window->get(), colour);
     });
     return window;
 }

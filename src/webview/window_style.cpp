@@ -11,10 +11,19 @@ namespace brisquel::webview {
 namespace {
 
 constexpr const char* colour_key = "brisquel-background-colour";
+constexpr const char* provider_key = "brisquel-style-provider";
 
 } // namespace
 
-void set_window_background(GtkWindow* window, GtkCssProvider* provider, const std::optional<config::Rgba>& colour) {
+void create_window_style_provider(GtkWindow* window) {
+    if (g_object_get_data(G_OBJECT(window), provider_key) != nullptr)
+        return;
+    g_object_set_data_full(G_OBJECT(window), provider_key, gtk_css_provider_new(), g_object_unref);
+}
+
+void set_window_background(GtkWindow* window, const std::optional<config::Rgba>& colour) {
+    create_window_style_provider(window);
+    auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(window), provider_key));
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
     gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(provider));
     if (!colour) {

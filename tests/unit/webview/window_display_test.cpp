@@ -139,6 +139,35 @@ TEST_F(WindowOnDisplay, TheWindowAndWebViewFollowTheDefinition) {
     EXPECT_EQ(window_background(window), m_definition.backgroundColor);
 }
 
+GdkRGBA styled_background(GtkWindow* window) {
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window));
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &colour, nullptr);
+    GdkRGBA copy = colour ? *colour : GdkRGBA{-1, -1, -1, -1};
+    gdk_rgba_free(colour);
+    return copy;
+}
+
+TEST_F(WindowOnDisplay, TheBackgroundRequestReplacesTheWindowsStyle) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    GtkWindow* window = m_window->gtk_window();
+    ASSERT_TRUE(spin_until([&] { return window_background(window).has_value(); }));
+    GdkRGBA brand = styled_background(window);
+    EXPECT_NEAR(brand.green, 114 / 255.0, 1e-6);
+    EXPECT_NEAR(brand.blue, 206 / 255.0, 1e-6);
+
+    set_window_background(window, config::Rgba{255, 0, 0, 255});
+    GdkRGBA red = styled_background(window);
+    EXPECT_NEAR(red.red, 1.0, 1e-6);
+    EXPECT_NEAR(red.blue, 0.0, 1e-6);
+
+    // No colour takes the provider off: the theme's own background shows again.
+    set_window_background(window, std::nullopt);
+    EXPECT_EQ(window_background(window), std::nullopt);
+    GdkRGBA theme = styled_background(window);
+    EXPECT_FALSE(theme.red == 1.0 && theme.green == 0.0 && theme.blue == 0.0);
+}
+
 TEST_F(WindowOnDisplay, ScriptsWaitForTheFirstCommitAndSeeTheInjectedNames) {
     ASSERT_NO_FATAL_FAILURE(create());
     m_window->evaluate_script("window.ipc.postMessage('first')");
