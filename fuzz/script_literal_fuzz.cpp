@@ -4,6 +4,7 @@
 
 #include "bridge/script_literal.hpp"
 #include "fuzz_check.hpp"
+#include "utf8_oracle.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,17 +14,6 @@
 #include <string_view>
 
 namespace {
-
-// nlohmann's strict serialiser is the UTF-8 oracle: it throws on any malformed sequence,
-// surrogate or overlong form.
-bool valid_utf8(const std::string& text) {
-    try {
-        (void)nlohmann::json(text).dump();
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
-}
 
 // The body of a single-quoted JavaScript string literal with \\ and \' undone; fails when an
 // unescaped quotation mark, a line break or any other escape appears.
