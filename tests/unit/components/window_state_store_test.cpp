@@ -5,8 +5,7 @@
 #include "components/window_state_store.hpp"
 
 #include "window_state_fakes.hpp"
-
-#include "common/gobject_ptr.hpp"
+#include "window_state_files.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -22,22 +21,11 @@
 namespace brisquel::components {
 namespace {
 
+using testing::read_file;
 using testing::ScriptedWindow;
+using testing::write_file;
 
 constexpr SavedWindowState saved{1280, 820, 320, 130, 300, 100, false, true, false, false};
-
-std::optional<std::string> read_file(const std::string& path) {
-    gchar* raw = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr))
-        return std::nullopt;
-    GCharPtr owned(raw);
-    return std::string(raw, length);
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr)) << path;
-}
 
 mode_t permissions(const std::string& path) {
     struct stat info{};
@@ -48,21 +36,16 @@ mode_t permissions(const std::string& path) {
 class WindowStateStore : public ::testing::Test {
   protected:
     void SetUp() override {
-        GErrorPtr error;
-        GCharPtr dir(g_dir_make_tmp("brisquel-window-state-XXXXXX", out(error)));
-        ASSERT_TRUE(dir) << error->message;
-        root = dir.get();
+        ASSERT_FALSE(temp.path().empty());
+        root = temp.path();
         config_dir = root + "/config/com.varnolux.tindral.desktop";
         file = config_dir + "/.window-state.json";
         location = {[this]() -> std::optional<std::string> { return config_dir; }, ".window-state.json"};
     }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
     void make_config_dir() { ASSERT_EQ(g_mkdir_with_parents(config_dir.c_str(), 0700), 0); }
     std::vector<std::shared_ptr<shell::WindowOps>> windows() { return {window}; }
 
+    testing::TempDir temp;
     std::string root;
     std::string config_dir;
     std::string file;
