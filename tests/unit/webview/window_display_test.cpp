@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -266,6 +267,69 @@ TEST_F(WindowOnDisplay, TheBackButtonBecomesAMouseDownAndIsKeptFromTheEngine) {
     }
     EXPECT_TRUE(wait_message("[\"mousedown\",3,8,30,20,\"all\",true]")) << ::testing::PrintToString(m_messages);
     EXPECT_TRUE(wait_message("[\"mouseup\",3,0,30,20,\"all\",true]")) << ::testing::PrintToString(m_messages);
+}
+
+// A window outside the web view that offers one file for dragging.
+GtkWidget* file_drag_source(const std::string& uri) {
+    GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(source), 100, 100);
+    gtk_window_move(GTK_WINDOW(source), 0, 0);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(source), box);
+    GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+    auto holder = std::make_unique<std::string>(uri);
+    auto on_get = +[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
+        gchar* uris[] = {const_cast<gchar*>(static_cast<std::string*>(uri)->c_str()), nullptr};
+        gtk_selection_data_set_uris(data, uris);
+    };
+    g_signal_connect_data(
+        box, "drag-data-get", G_CALLBACK(on_get), holder.release(), [](gpointer p, GClosure*) { std::unique_ptr<std::string>(static_cast<std::string*>(p)); },
+        GConnectFlags{});
+    gtk_widget_show_all(source);
+    return source;
+}
+
+TEST_F(WindowOnDisplay, FilesDraggedOntoTheViewGoToTheShellAndNotToThePage) {
+    std::vector<shell::WindowEvent> events;
+    m_hooks.window_event = [&](shell::WindowEvent event) { events.push_back(std::move(event)); };
+    ASSERT_NO_FATAL_FAILURE(create());
+    m_window->evaluate_script("document.addEventListener('drop', () => window.ipc.postMessage('page saw a drop'));"
+                              "document.addEventListener('dragover', e => e.preventDefault());"
+                              "window.ipc.postMessage('listening')");
+    ASSERT_TRUE(wait_message("listening"));
+    const fs::path file = m_root / "dropped file.txt";
+    std::ofstream(file) << "x";
+    GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    GtkWidget* source = file_drag_source(uri.get());
+    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(source); }));
+    spin_until([] { return false; }, std::chrono::seconds(1)); // let the window manager place both windows
+
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(m_window->web_view())), &x, &y);
+    const std::string target = std::to_string(x + 400) + " " + std::to_string(y + 300);
+    const std::string script = "xdotool mousemove --sync 50 50 mousedown 1 sleep 0.3 mousemove 60 60 sleep 0.3 "
+                               "mousemove 200 200 sleep 0.3 mousemove " + target + " sleep 0.5 mousemove " +
+                               std::to_string(x + 410) + " " + std::to_string(y + 310) + " sleep 0.5 mouseup 1";
+    gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"), const_cast<gchar*>(script.c_str()), nullptr};
+    GErrorPtr error;
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, out(error)))
+        << (error ? error->message : "");
+    const auto has = [&](shell::WindowEvent::DragPhase phase) {
+        return std::any_of(events.begin(), events.end(), [&](const auto& e) { return e.drag_phase == phase; });
+    };
+    ASSERT_TRUE(spin_until([&] { return has(shell::WindowEvent::DragPhase::Drop); }, std::chrono::seconds(20)))
+        << events.size() << " drag events";
+    EXPECT_TRUE(has(shell::WindowEvent::DragPhase::Enter));
+    const auto drop = std::find_if(events.begin(), events.end(),
+                                   [](const auto& e) { return e.drag_phase == shell::WindowEvent::DragPhase::Drop; });
+    EXPECT_EQ(drop->kind, shell::WindowEvent::Kind::DragDrop);
+    EXPECT_EQ(drop->paths, std::vector<std::string>{file.string()});
+    EXPECT_FALSE(has(shell::WindowEvent::DragPhase::Leave)) << "the leave before a drop is not reported";
+    m_window->evaluate_script("window.ipc.postMessage('after drop')");
+    ASSERT_TRUE(wait_message("after drop"));
+    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), "page saw a drop"), 0);
+    gtk_widget_destroy(source);
 }
 
 TEST_F(WindowOnDisplay, ClosingFromThePageDestroysOnlyTheWebView) {
