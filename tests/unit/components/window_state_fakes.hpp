@@ -48,6 +48,11 @@ class ScriptedWindow : public shell::WindowOps {
             listener(event);
     }
     std::size_t listener_count() const { return listeners().size(); }
+    // The shell drops a window's listeners when the window closes; listeners hold their window.
+    void forget_listeners() {
+        std::lock_guard lock(m_mutex);
+        m_listeners.clear();
+    }
 
     const std::string& label() const override { return m_label; }
     Result<> unminimize() override { return log_entry("unminimize"); }

@@ -346,6 +346,7 @@ TEST_F(WindowStateTracking, EventsFromTheWindowWhileItIsRestoredAreIgnored) {
     window->on_request = nullptr;
     window->emit(moved(70, 80));
     EXPECT_EQ(entry().x, 70);
+    window->forget_listeners();
 }
 
 TEST_F(WindowStateTracking, FlagsWithoutTheAspectIgnoreTheEvent) {

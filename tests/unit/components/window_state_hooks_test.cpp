@@ -38,6 +38,7 @@ class WindowStateHooks : public ::testing::Test {
         config_dir = temp.path() + "/config/com.varnolux.tindral.desktop";
         file = config_dir + "/.window-state.json";
     }
+    void TearDown() override { window->forget_listeners(); }
     // Hooks whose configuration directory lies in the temporary directory.
     shell::ComponentHooks hooks_for(WindowStateSettings settings = {}) {
         WindowStateEnvironment environment;
