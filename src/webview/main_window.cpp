@@ -398,15 +398,15 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
 }
 
 // Process-wide: automation is offered to the first web context only.
-bool g_web_context_made = false;
+bool s_web_context_made = false;
 
 Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::string>& data_dir,
                          const std::vector<std::string>& scripts, const std::string& address, GtkWidget* box,
                          const std::shared_ptr<WebViewState>& state) {
     const config::WindowDefinition& def = *args.definition;
     const char* automation_value = std::getenv(std::string(automation_variable).c_str());
-    const bool automation = automation_switch(automation_value, !g_web_context_made);
-    g_web_context_made = true;
+    const bool automation = automation_switch(automation_value, !s_web_context_made);
+    s_web_context_made = true;
     GObjectPtr<WebKitWebContext> web_context = create_web_context(*args.context, data_dir, def.incognito, automation);
 
     GObjectPtr<WebKitUserContentManager> content =
