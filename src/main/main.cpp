@@ -1,2 +1,7 @@
-// Entry point; the start-up sequence lands with the shell.
-int main() { return 0; }
+#include "main/run_shell.hpp"
+#include "main/runtime_start.hpp"
+
+int main() {
+    brisquel::start_runtime();
+    brisquel::run_shell();
+}

@@ -182,6 +182,8 @@ struct ComponentHooks {
     std::string_view page_script;
 };
 
+class ComponentList;
+
 class ShellComponent {
   public:
     // Fails for the reserved names "core" and "__brisquel".
@@ -194,6 +196,8 @@ class ShellComponent {
     decltype(ComponentHooks::setup) take_setup() { return std::exchange(m_hooks.setup, {}); }
 
   private:
+    // The shell's own components may carry reserved names; only the component list makes them.
+    friend class ComponentList;
     ShellComponent(std::string name, ComponentHooks hooks) : m_name(std::move(name)), m_hooks(std::move(hooks)) {}
     std::string m_name;
     ComponentHooks m_hooks;

@@ -1,0 +1,44 @@
+#include "shell/fatal.hpp"
+
+#include <pthread.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace brisquel::shell {
+
+std::string source_position(const std::source_location& where) {
+    std::string_view file = where.file_name();
+    // Build paths differ between machines; the part from "src/" on names the file in the tree.
+    if (auto at = file.rfind("/src/"); at != std::string_view::npos)
+        file.remove_prefix(at + 1);
+    return std::string(file) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
+}
+
+std::string fatal_report(std::string_view text, const std::source_location& where) {
+    std::array<char, 32> name{};
+    if (pthread_getname_np(pthread_self(), name.data(), name.size()) != 0 || name[0] == '\0')
+        name = {'?'};
+    std::string report = "thread '";
+    report += name.data();
+    report += "' stopped at ";
+    report += source_position(where);
+    report += ":\n";
+    report += text;
+    report += '\n';
+    return report;
+}
+
+void fatal(std::string_view text, std::source_location where) {
+    const std::string report = fatal_report(text, where);
+    std::fputs(report.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(fatal_exit_status);
+}
+
+std::string unexpected_failure_text(const Error& error) {
+    return "an operation that must not fail returned a failure: " + error.message;
+}
+
+} // namespace brisquel::shell

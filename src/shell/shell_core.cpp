@@ -1,0 +1,300 @@
+#include "shell/shell_core.hpp"
+
+#include "bridge/bridge.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/fatal.hpp"
+#include "shell/overloaded.hpp"
+#include "shell/shell_wiring.hpp"
+#include "shell/window_handle.hpp"
+#include "webview/main_window.hpp"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace brisquel::shell {
+
+namespace {
+
+// ---- main-loop sources ---------------------------------------------------------------------------
+// Both queues are sources of the default main context. The loop's queue is ready while anything is
+// queued; posting threads wake the context after appending. The windowing queue is filled on the
+// main thread only; a request queued while a turn is dispatched becomes ready on the next turn.
+
+struct CoreSource {
+    GSource base;
+    ShellCore* core;
+};
+
+template <bool (*Ready)(ShellCore&), void (*Run)(ShellCore&)> GSourceFuncs make_source_funcs() {
+    GSourceFuncs funcs{};
+    funcs.prepare = [](GSource* source, gint* timeout) -> gboolean {
+        *timeout = -1;
+        return Ready(*reinterpret_cast<CoreSource*>(source)->core);
+    };
+    funcs.check = [](GSource* source) -> gboolean { return Ready(*reinterpret_cast<CoreSource*>(source)->core); };
+    funcs.dispatch = [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+        Run(*reinterpret_cast<CoreSource*>(source)->core);
+        return G_SOURCE_CONTINUE;
+    };
+    return funcs;
+}
+
+GSource* attach_source(GSourceFuncs* funcs, ShellCore* core, const char* name) {
+    GSource* source = g_source_new(funcs, sizeof(CoreSource));
+    reinterpret_cast<CoreSource*>(source)->core = core;
+    g_source_set_name(source, name);
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_attach(source, g_main_context_default());
+    return source;
+}
+
+bool is_process_main_thread() { return syscall(SYS_gettid) == getpid(); }
+
+} // namespace
+
+// Defined in window_requests.cpp and shell_core.cpp; the two sources' hooks.
+bool loop_queue_ready(ShellCore& core);
+void loop_queue_run(ShellCore& core);
+bool windowing_ready(ShellCore& core);
+void windowing_run(ShellCore& core);
+
+namespace {
+GSourceFuncs g_loop_queue_funcs = make_source_funcs<loop_queue_ready, loop_queue_run>();
+GSourceFuncs g_windowing_funcs = make_source_funcs<windowing_ready, windowing_run>();
+} // namespace
+
+ShellCore::ShellCore(ShellBuilder builder, config::AppContext context)
+    : m_context(std::move(context)), m_invocation_key(std::move(builder.invocation_key)),
+      m_bootstrap_script(std::move(builder.bootstrap_script)), m_components(std::move(builder.components)),
+      m_page_command_handler(std::move(builder.page_command_handler)), m_setup(std::move(builder.setup)),
+      m_queue([this](LoopMessage message) { handle_message(std::move(message)); },
+              [] { g_main_context_wakeup(g_main_context_default()); }) {
+    m_queue.set_main_thread(std::this_thread::get_id());
+}
+
+ShellCore::~ShellCore() {
+    m_bridge.reset();
+    for (GSource* source : {m_queue_source, m_windowing_source}) {
+        if (source != nullptr) {
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+    }
+}
+
+void ShellCore::set_page_bridge(std::unique_ptr<config::AccessGuard> access, std::unique_ptr<bridge::Bridge> bridge) {
+    m_bridge.reset();
+    m_access = std::move(access);
+    m_bridge = std::move(bridge);
+}
+
+bool loop_queue_ready(ShellCore& core) { return core.has_queued(); }
+void loop_queue_run(ShellCore& core) { core.handle_queued(); }
+bool windowing_ready(ShellCore& core) { return core.has_windowing(); }
+void windowing_run(ShellCore& core) { core.run_windowing_requests(); }
+
+bool ShellCore::has_queued() const { return m_queue.has_pending(); }
+void ShellCore::handle_queued() { m_queue.handle_pending(); }
+bool ShellCore::has_windowing() const { return !m_windowing.empty(); }
+
+// ---- building ------------------------------------------------------------------------------------
+
+Result<> ShellCore::init_backend(bool any_thread) {
+    const auto backend_failure = [](std::string_view why) {
+        return fail(ErrorKind::Glib, std::string(backend_failure_text) + ": " + std::string(why));
+    };
+    if (!any_thread && !is_process_main_thread())
+        return fail(ErrorKind::Runtime,
+                    std::string(startup_failure_text) + ": the GUI event loop can only be created on the main thread");
+    if (!g_main_context_acquire(g_main_context_default()))
+        return backend_failure("the default main context is owned by another thread");
+    int argc = 0;
+    char** argv = nullptr;
+    GErrorPtr error;
+    if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, out(error)))
+        return backend_failure(error ? error->message : "cannot open the display");
+
+    // No application id: one instance per session bus is the single-instance component's job.
+    m_app = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+    if (!m_app)
+        return fail(ErrorKind::Glib, std::string(startup_failure_text) + ": the GTK application cannot be created");
+    if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, out(error)))
+        return fail(ErrorKind::Glib, std::string(startup_failure_text) + ": " + Error::from_gerror(error.get()).message);
+    // The shell, not the window count, decides when the loop ends (the exit request may be
+    // prevented), so the application is held for the life of the process.
+    g_application_hold(G_APPLICATION(m_app.get()));
+    g_signal_connect(m_app.get(), "activate", G_CALLBACK(&ShellCore::on_activate), this);
+
+    m_queue_source = attach_source(&g_loop_queue_funcs, this, "brisquel event loop queue");
+    m_windowing_source = attach_source(&g_windowing_funcs, this, "brisquel windowing requests");
+    m_handle = make_app_handle(shared_from_this());
+    return {};
+}
+
+Result<> ShellCore::add_own_components() {
+    for (ShellComponent& component : make_own_components(*this)) {
+        m_components.add(std::move(component));
+        if (auto done = m_components.run_setup_of_last(m_handle, m_context.config.component_config); !done)
+            return fail(done.error().kind, std::string(startup_failure_text) + ": " + done.error().message);
+    }
+    return {};
+}
+
+Result<> ShellCore::run_setup_pass() {
+    if (auto done = m_components.run_setups(m_handle, m_context.config.component_config); !done)
+        return fail(done.error().kind, std::string(startup_failure_text) + ": " + done.error().message);
+    return {};
+}
+
+// ---- running -------------------------------------------------------------------------------------
+
+void ShellCore::run(RunEventCallback callback) {
+    m_callback = std::move(callback);
+    m_queue.set_main_thread(std::this_thread::get_id());
+    const int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+    // From here on nothing takes requests: posting fails, queued requests are dropped and waiting
+    // queries receive the receive error.
+    m_queue.close();
+    RunEvent exit_event;
+    exit_event.kind = RunEvent::Kind::Exit;
+    deliver(exit_event);
+    std::fflush(nullptr);
+    std::exit(m_exit_code.value_or(status));
+}
+
+void ShellCore::on_activate(GApplication*, gpointer data) { static_cast<ShellCore*>(data)->on_ready(); }
+
+void ShellCore::on_ready() {
+    if (m_ready)
+        return;
+    m_ready = true;
+    create_configured_windows();
+    if (auto done = m_setup(*m_handle); !done)
+        fatal(std::string(setup_failure_text) + done.error().message);
+    RunEvent ready;
+    ready.kind = RunEvent::Kind::Ready;
+    deliver(ready);
+}
+
+void ShellCore::create_configured_windows() {
+    for (const config::WindowDefinition& definition : m_context.config.app.windows) {
+        if (!definition.create)
+            continue;
+        auto entry = std::make_unique<WindowEntry>();
+        entry->id = m_next_id++;
+        entry->label = definition.label;
+        entry->core = this;
+        WindowEntry& raw = *entry;
+
+        webview::CreateWindowArgs args;
+        args.application = m_app.get();
+        args.definition = &definition;
+        args.context = &m_context;
+        args.bootstrap_script = m_bootstrap_script;
+        args.component_scripts = m_components.page_scripts();
+        args.hooks = make_window_hooks(*this, raw, definition);
+        auto created = webview::create_window(std::move(args));
+        if (!created)
+            fatal(std::string(setup_failure_text) + created.error().message);
+        raw.view = std::move(*created);
+        if (!raw.gtk)
+            attach_window(raw, raw.view->gtk_window(), definition.fullscreen);
+
+        m_windows.emplace(raw.id, std::move(entry));
+        publish(raw);
+        m_components.deliver_window_ready(window_ops(Listing{raw.id, raw.label, {raw.label}}));
+    }
+}
+
+void ShellCore::exit_requested() {
+    auto prevented = std::make_shared<std::atomic<bool>>(false);
+    RunEvent event;
+    event.kind = RunEvent::Kind::ExitRequested;
+    event.prevent_exit = [prevented] { prevented->store(true); };
+    deliver(event);
+    if (prevented->load())
+        return;
+    m_exit_code = event.exit_code.value_or(0);
+    g_application_quit(G_APPLICATION(m_app.get()));
+}
+
+void ShellCore::deliver(const RunEvent& event) {
+    m_components.deliver_run_event(*m_handle, event);
+    if (m_callback)
+        m_callback(*m_handle, event);
+}
+
+// ---- posting -------------------------------------------------------------------------------------
+
+Result<> ShellCore::post(WindowRequest request) {
+    const Route route = always_queued(request.kind) ? Route::Queued : Route::Direct;
+    return m_queue.post(LoopMessage{std::move(request)}, route);
+}
+
+Result<> ShellCore::post_task(LoopTask task) { return m_queue.post(LoopMessage{std::move(task)}, Route::Queued); }
+
+void ShellCore::handle_message(LoopMessage message) {
+    std::visit(Overloaded{
+                   [&](WindowRequest& request) { handle_request(std::move(request)); },
+                   [](LoopTask& task) {
+                       if (task)
+                           task();
+                   },
+               },
+               message);
+}
+
+// ---- the window directory ------------------------------------------------------------------------
+
+void ShellCore::publish(const WindowEntry& entry) {
+    std::lock_guard lock(m_listing_mutex);
+    m_listed.push_back(Listing{entry.id, entry.label, {entry.label}});
+}
+
+void ShellCore::unpublish(WindowId id) {
+    std::lock_guard lock(m_listing_mutex);
+    std::erase_if(m_listed, [&](const Listing& l) { return l.id == id; });
+}
+
+std::optional<ShellCore::Listing> ShellCore::find_by_label(std::string_view label) const {
+    std::lock_guard lock(m_listing_mutex);
+    for (const Listing& l : m_listed) {
+        if (l.label == label)
+            return l;
+    }
+    return std::nullopt;
+}
+
+std::optional<ShellCore::Listing> ShellCore::find_by_webview(std::string_view webview_label) const {
+    std::lock_guard lock(m_listing_mutex);
+    for (const Listing& l : m_listed) {
+        const bool holds = std::ranges::find(l.webview_labels, webview_label) != l.webview_labels.end();
+        if (!holds)
+            continue;
+        // Only a window whose every web view carries the window's own label counts.
+        const bool all_own = std::ranges::all_of(l.webview_labels, [&](const std::string& w) { return w == l.label; });
+        return all_own ? std::optional<Listing>(l) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<ShellCore::Listing> ShellCore::listings() const {
+    std::lock_guard lock(m_listing_mutex);
+    return m_listed;
+}
+
+std::shared_ptr<WindowOps> ShellCore::window_ops(const Listing& listing) {
+    return std::make_shared<WindowHandle>(shared_from_this(), listing.id, listing.label);
+}
+
+WindowEntry* ShellCore::find_window(WindowId id) {
+    auto it = m_windows.find(id);
+    if (it == m_windows.end() || it->second->destroyed || it->second->closing || !it->second->gtk)
+        return nullptr;
+    return it->second.get();
+}
+
+} // namespace brisquel::shell
