@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "shell/fatal.hpp"
 
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -18,7 +20,10 @@ std::string source_position(const std::source_location& where) {
 
 std::string fatal_report(std::string_view text, const std::source_location& where) {
     std::array<char, 32> name{};
-    if (pthread_getname_np(pthread_self(), name.data(), name.size()) != 0 || name[0] == '\0')
+    // The main thread carries the program's name; "main" says which thread it is.
+    if (syscall(SYS_gettid) == getpid())
+        name = {'m', 'a', 'i', 'n'};
+    else if (pthread_getname_np(pthread_self(), name.data(), name.size()) != 0 || name[0] == '\0')
         name = {'?'};
     std::string report = "thread '";
     report += name.data();
