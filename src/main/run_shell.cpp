@@ -3,6 +3,7 @@
 #include "bridge/bootstrap.hpp"
 #include "bridge/invocation_key.hpp"
 #include "components/single_instance.hpp"
+#include "components/window_state.hpp"
 #include "main/context_thread.hpp"
 #include "main/second_instance.hpp"
 #include "shell/builder.hpp"
@@ -19,9 +20,6 @@ void add_component(shell::ShellBuilder& builder, Result<shell::ShellComponent> c
     builder.add(std::move(*component));
 }
 
-// FIXME: the window-state component's factory replaces this placeholder with no hooks.
-Result<shell::ShellComponent> make_window_state() { return shell::ShellComponent::create("window-state", {}); }
-
 } // namespace
 
 void run_shell() {
@@ -36,7 +34,7 @@ void run_shell() {
     components::SingleInstanceSettings single_instance;
     single_instance.callback = on_second_instance;
     add_component(builder, components::make_single_instance_component(std::move(single_instance)));
-    add_component(builder, make_window_state());
+    add_component(builder, components::make_window_state_component(components::WindowStateSettings{}));
 
     auto context = build_context_on_thread(build_program_context);
     if (!context)
