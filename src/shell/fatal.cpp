@@ -12,9 +12,10 @@ namespace brisquel::shell {
 
 std::string source_position(const std::source_location& where) {
     std::string_view file = where.file_name();
-    // Build paths differ between machines; the part from "src/" on names the file in the tree.
-    if (auto at = file.rfind("/src/"); at != std::string_view::npos)
-        file.remove_prefix(at + 1);
+    // Build paths differ between machines; the path within the source tree names the file.
+    constexpr std::string_view tree = BRISQUEL_SOURCE_DIR "/";
+    if (file.starts_with(tree))
+        file.remove_prefix(tree.size());
     return std::string(file) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
 }
 

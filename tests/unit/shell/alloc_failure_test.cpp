@@ -1,0 +1,39 @@
+// Runs with the program's own allocation functions linked in.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Too large for any allocator, but small enough that the size itself is no overflow.
+constexpr std::size_t impossible = std::size_t{1} << 62;
+
+TEST(AllocFailureDeathTest, AFailedAllocationReportsItsSizeAndAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reports failed allocations itself";
+#else
+    EXPECT_DEATH({ [[maybe_unused]] volatile auto* p = new char[impossible]; },
+                 "^memory allocation of 4611686018427387904 bytes failed\n$");
+    EXPECT_DEATH({ [[maybe_unused]] volatile auto* p = ::operator new(impossible, std::align_val_t{64}); },
+                 "^memory allocation of 4611686018427387904 bytes failed\n$");
+#endif
+}
+
+TEST(AllocFailureTest, EveryFormAllocatesAndReleasesAsUsual) {
+    std::vector<std::vector<int>> nested(100, std::vector<int>(100, 7));
+    EXPECT_EQ(nested[99][99], 7);
+    struct alignas(128) Wide {
+        char bytes[128];
+    };
+    auto* wide = new Wide[3];
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 128, 0u);
+    delete[] wide;
+    auto* empty = new (std::nothrow) char[0];
+    EXPECT_NE(empty, nullptr);
+    delete[] empty;
+}
+
+} // namespace
