@@ -161,7 +161,6 @@ void ShellCore::run(RunEventCallback callback) {
     RunEvent exit_event;
     exit_event.kind = RunEvent::Kind::Exit;
     deliver(exit_event);
-    std::fflush(nullptr);
     std::exit(m_exit_code.value_or(status));
 }
 

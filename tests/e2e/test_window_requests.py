@@ -1,0 +1,179 @@
+"""Window requests posted from other threads and from the main thread, against a real window
+manager. The shell is driven by the test-only program `shell_probe` (the shell with the product's
+context and window "main", plus a probe component that runs requests named on its standard input
+from a reader thread or on the main thread and prints their results)."""
+
+import os
+import queue
+import subprocess
+import threading
+import time
+
+import pytest
+
+from rig import x11
+from rig.pages import html
+from rig.wait import SCALE, WaitTimeout, wait_for
+
+PROBE = os.environ.get("BRISQUEL_SHELL_PROBE")
+pytestmark = pytest.mark.skipif(not PROBE, reason="BRISQUEL_SHELL_PROBE names the probe (CTest sets it)")
+
+
+class Probe:
+    def __init__(self, desktop, tmp_path):
+        self.display = desktop.display
+        self.lines = queue.Queue()
+        self.seen = []
+        self.stderr_path = tmp_path / "shell_probe.stderr"
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([PROBE], env=desktop.env(), stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=err, text=True, bufsize=1,
+                                            cwd=tmp_path)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def expect(self, prefix, timeout=20):
+        """The rest of the next output line that starts with `prefix` (earlier lines are kept)."""
+        for line in self.seen:
+            if line.startswith(prefix):
+                self.seen.remove(line)
+                return line[len(prefix):]
+        try:
+            while True:
+                line = self.lines.get(timeout=timeout * SCALE)
+                if line.startswith(prefix):
+                    return line[len(prefix):]
+                self.seen.append(line)
+        except queue.Empty:
+            raise WaitTimeout(f"timed out waiting for the probe to print {prefix!r}; it printed "
+                              f"{self.seen!r}; stderr: {self.stderr_path.read_text()[-2000:]!r}") from None
+
+    def ask(self, thread, op):
+        self.send(f"{thread} {op}")
+        return self.expect(f"{op} -> ")
+
+    def window(self):
+        return wait_for(lambda: (x11.find_windows(self.display, "^Brisquel$") or [None])[0], 30,
+                        'the probe\'s window "main" to be visible')
+
+    def states(self, window):
+        return x11.window_property(self.display, window, "_NET_WM_STATE", "32a") or ""
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+
+
+@pytest.fixture
+def probe(server, desktop, tmp_path):
+    server.serve_frontend(body=html(""))
+    p = Probe(desktop, tmp_path)
+    p.expect("ready", timeout=30)
+    yield p
+    p.stop()
+
+
+def test_minimise_then_unminimise_and_focus_from_another_thread_restores(probe):
+    window = probe.window()
+    assert probe.ask("worker", "minimize") == "ok"
+    wait_for(lambda: "_NET_WM_STATE_HIDDEN" in probe.states(window), 10, "the window manager to iconify")
+    wait_for(lambda: probe.ask("worker", "is_minimized") == "true", 10, "the minimised mark")
+
+    # Back to back from the reader thread: the set-focus request is tested before the deiconify
+    # has been reported, so it may do nothing; the window is restored all the same.
+    probe.send("worker unminimize;set_focus")
+    assert probe.expect("unminimize -> ") == "ok"
+    assert probe.expect("set_focus -> ") == "ok"
+    wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in probe.states(window), 10, "the window to be restored")
+    wait_for(lambda: probe.ask("worker", "is_minimized") == "false", 10, "the minimised mark to clear")
+
+
+def test_show_then_focus_of_a_hidden_window_on_the_main_thread_shows_it(probe):
+    window = probe.window()
+    assert probe.ask("main", "hide") == "ok"
+    wait_for(lambda: not x11.find_windows(probe.display, "^Brisquel$"), 10, "the window to be unmapped")
+    assert probe.ask("worker", "is_visible") == "false"
+
+    probe.send("main show;set_focus")
+    assert probe.expect("show -> ") == "ok"
+    assert probe.expect("set_focus -> ") == "ok"
+    assert probe.window() == window
+    assert probe.ask("worker", "is_visible") == "true"
+
+
+def test_is_maximised_answers_false_until_the_window_manager_reports_the_maximise(probe):
+    window = probe.window()
+    # Asked right after the maximise, before the window manager has reported anything.
+    probe.send("worker maximize;is_maximized")
+    assert probe.expect("maximize -> ") == "ok"
+    assert probe.expect("is_maximized -> ") == "false"
+    wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in probe.states(window), 10,
+             "the window manager to maximise the window")
+    wait_for(lambda: probe.ask("worker", "is_maximized") == "true", 10, "the maximised mark")
+    assert probe.ask("main", "is_resizable") == "true"
+
+
+def test_maximising_a_window_that_is_not_resizable_leaves_it_not_resizable(probe):
+    # The three idle steps make the window resizable for the maximise and restore the flag after
+    # it. (Whether openbox then maximises depends on whether GTK has sent the relaxed size hints
+    # before the maximise step; with hints that forbid resizing it refuses, so that part is not
+    # asserted here.)
+    probe.window()
+    assert probe.ask("main", "make_unresizable") == "ok"
+    assert probe.ask("worker", "maximize") == "ok"
+    # The steps run on three idle turns right after; by then the flag is back (a missing last step
+    # would leave it on).
+    time.sleep(1 * SCALE)
+    assert probe.ask("main", "is_resizable") == "false"
+
+
+def test_geometry_answers_are_physical_pixels_of_the_live_window(probe):
+    window = probe.window()
+    assert probe.ask("worker", "set_size 1001 801") == "ok"
+    wait_for(lambda: probe.ask("worker", "inner_size") == "1001x801", 10, "the new inner size")
+    geometry = x11.geometry(probe.display, window)
+    assert (geometry.width, geometry.height) == (1001, 801)
+    assert probe.ask("worker", "monitors") == "0,0+1920x1080 "
+    # Full screen is answered from the setting at once, before the window manager acts.
+    probe.send("worker set_fullscreen 1;is_fullscreen")
+    assert probe.expect("is_fullscreen -> ") == "true"
+
+
+def test_closing_the_only_window_runs_the_listeners_and_then_the_exit_request(probe):
+    probe.window()
+    assert probe.ask("worker", "prevent_exit 1") == "ok"
+    assert probe.ask("worker", "close") == "ok"
+    # The window's listener first, then the run-event hooks, then the exit request.
+    assert probe.expect("listener close-requested", timeout=10) == ""
+    assert probe.expect("event close-requested", timeout=10) == ""
+    assert probe.expect("event exit-requested", timeout=10) == ""
+    wait_for(lambda: not x11.find_windows(probe.display, "^Brisquel$"), 10, "the window to be destroyed")
+
+    # The exit was prevented, so the loop still runs: requests for the closed window change
+    # nothing, actions succeed, queries get no answer.
+    assert probe.ask("worker", "minimize") == "ok"
+    assert probe.ask("worker", "is_maximized") == "error: failed to receive message from webview"
+    assert probe.ask("main", "inner_size") == "error: failed to receive message from webview"
+
+    probe.send("main quit")
+    assert probe.expect("event exit", timeout=10) == ""
+    # Once the loop has ended nothing can be posted any more.
+    assert probe.expect("after-exit minimize -> ", timeout=10) == "error: failed to send message to the webview"
+    assert probe.process.wait(10 * SCALE) == 0
+
+
+def test_closing_without_a_veto_ends_the_loop_with_status_0(probe):
+    window = probe.window()
+    x11.close_via_window_manager(probe.display, window)
+    assert probe.expect("listener close-requested", timeout=10) == ""
+    assert probe.expect("event exit-requested", timeout=10) == ""
+    assert probe.expect("event exit", timeout=10) == ""
+    assert probe.process.wait(10 * SCALE) == 0
