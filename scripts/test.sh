@@ -34,6 +34,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_ctest build-asan 'unit' "sanitizer build (unit)"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
+# ThreadSanitizer on the tests whose threads hand over through our own locks (label "threads").
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_TSAN=ON >/dev/null
+cmake --build "$root/build-tsan" --target threads_tests -j "$jobs"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
+run_ctest build-tsan 'threads' "thread sanitizer build (threads)"
+unset TSAN_OPTIONS
+
 # Fuzzing: every target for a bounded time (clang + libFuzzer + ASan + UBSan); fails on any finding.
 fuzz_seconds=${BRISQUEL_FUZZ_SECONDS:-60}
 bash fuzz/run.sh "$fuzz_seconds"
