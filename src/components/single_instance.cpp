@@ -2,6 +2,7 @@
 
 #include "components/single_instance_address.hpp"
 #include "components/single_instance_setup.hpp"
+#include "shell/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +10,6 @@
 namespace brisquel::components {
 
 namespace {
-
-// Start-up cannot go on: one report, status 101, nothing torn down and no exit event.
-[[noreturn]] void stop_start_up(const Error& error) {
-    std::fprintf(stderr, "single-instance set-up failed: %s\n", error.message.c_str());
-    std::fflush(stderr);
-    std::_Exit(101);
-}
 
 // A second launch ends here, after the hand-over: status 0, nothing printed, no run-event hook.
 [[noreturn]] void end_second_launch() {
@@ -31,8 +25,9 @@ Result<shell::ShellComponent> make_single_instance_component(SingleInstanceSetti
     hooks.setup = [state, settings = std::move(settings)](std::shared_ptr<shell::AppHandle> app,
                                                           const nlohmann::json&) -> Result<> {
         auto outcome = set_up_single_instance(*state, settings, app, session_bus_address());
+        // Start-up cannot go on: one report, status 101, nothing torn down and no exit event.
         if (!outcome)
-            stop_start_up(outcome.error());
+            shell::fatal("single-instance set-up failed: " + outcome.error().message);
         if (*outcome == SetupOutcome::HandedOver)
             end_second_launch();
         return {};

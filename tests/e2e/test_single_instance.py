@@ -1,0 +1,283 @@
+"""One instance per session bus: the exported interface, the hand-over of later launches and the
+release of the name at exit, with real peers on the desktop's private bus."""
+
+import re
+import subprocess
+from pathlib import Path
+
+from rig import x11
+from rig.app import binary
+from rig.pages import html
+from rig.product import IDENTIFIER, STARTUP_FAILURE_STATUS, TITLE, window_state_file
+from rig.wait import hold_still, wait_equal, wait_for
+
+NAME = IDENTIFIER + ".SingleInstance"
+PATH = "/" + NAME.replace(".", "/").replace("-", "_")
+INTERFACE = "org.SingleInstance.DBus"
+WINDOW_TITLE = f"^{TITLE}$"
+
+ELEMENT = ('<interface name="org.SingleInstance.DBus">\n'
+           '  <method name="ExecuteCallback">\n'
+           '    <arg name="argv" type="as" direction="in"/>\n'
+           '    <arg name="cwd" type="s" direction="in"/>\n'
+           '  </method>\n'
+           '</interface>\n')
+
+
+# --- bus helpers ---------------------------------------------------------------------------
+
+def gdbus_call(desktop, method, *args, dest=NAME, path=PATH):
+    return desktop.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
+                       "--method", method, *args)
+
+
+def bus_call(desktop, method, *args):
+    return gdbus_call(desktop, "org.freedesktop.DBus." + method, *args,
+                      dest="org.freedesktop.DBus", path="/org/freedesktop/DBus")
+
+
+def name_has_owner(desktop):
+    result = bus_call(desktop, "NameHasOwner", NAME)
+    assert result.returncode == 0, result.stderr
+    return result.stdout.strip() == "(true,)"
+
+
+def owner_pid(desktop):
+    result = bus_call(desktop, "GetConnectionUnixProcessID", NAME)
+    match = re.match(r"\(uint32 (\d+),\)", result.stdout.strip())
+    return int(match.group(1)) if match else None
+
+
+class CallMonitor:
+    """dbus-monitor on the session bus, showing every ExecuteCallback call's body."""
+
+    def __init__(self, desktop, directory: Path):
+        self.path = directory / "monitor.log"
+        self._file = open(self.path, "wb")
+        self.process = subprocess.Popen(
+            ["dbus-monitor", "--address", desktop.bus_address,
+             f"type='method_call',interface='{INTERFACE}',member='ExecuteCallback'"],
+            stdin=subprocess.DEVNULL, stdout=self._file, stderr=subprocess.STDOUT)
+        # Ready once a call of our own shows up.
+        wait_for(lambda: self._probe(desktop), 20, "dbus-monitor to see a probe call")
+
+    def _probe(self, desktop):
+        gdbus_call(desktop, f"{INTERFACE}.ExecuteCallback", "['monitor-probe']", "")
+        return "monitor-probe" in self.text()
+
+    def text(self):
+        return self.path.read_bytes().decode(errors="replace")
+
+    def bodies(self):
+        """(argv, cwd) of every call seen, in order, the probes left out."""
+        calls = []
+        for block in self.text().split("method call ")[1:]:
+            strings = re.findall(r'^\s*string "(.*)"$', block, re.MULTILINE)
+            if strings and strings[0] != "monitor-probe":
+                calls.append((strings[:-1], strings[-1]))
+        return calls
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self._file.close()
+
+
+# Owns the name on the session bus and exports nothing; its bus library answers every call with
+# an error, as any other program would.
+HOLDER = """
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+    | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                      "RequestName", GLib.Variant("(su)", (sys.argv[2], 4)), None, 0, -1, None)
+print(reply.unpack()[0], flush=True)
+GLib.MainLoop().run()
+"""
+
+
+def hold_name_without_interface(desktop):
+    holder = subprocess.Popen(["/usr/bin/python3", "-c", HOLDER, desktop.bus_address, NAME],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+    assert holder.stdout.readline().strip() == "1", "the holder did not get the name"
+    return holder
+
+
+# --- window helpers ------------------------------------------------------------------------
+
+def wm_state(app):
+    """1 normal, 3 iconic (minimised), None when the window is withdrawn."""
+    values = x11.cardinals(x11.window_property(app.display, app.window, "WM_STATE", "32c"))
+    return values[0] if values else None
+
+
+def active_window(display):
+    values = x11.cardinals(x11.root_property(display, "_NET_ACTIVE_WINDOW", "32c"))
+    return values[0] if values else None
+
+
+def minimise(app):
+    subprocess.run(["xdotool", "windowminimize", str(app.window)], check=True, timeout=20,
+                   env={"DISPLAY": app.display, "PATH": "/usr/bin:/bin"})
+    wait_equal(lambda: wm_state(app), 3, 20, "the window to be iconic")
+
+
+def second_launch(start_app, argv=(), env=None):
+    run = start_app(argv=argv, env=env)
+    assert run.wait_exit(30, "the second launch to hand over and exit") == 0
+    assert run.stderr() == ""
+    return run
+
+
+# --- tests ---------------------------------------------------------------------------------
+
+def test_owner_exports_the_interface_element(server, desktop, start_app):
+    server.serve_frontend(body=html())
+    app = start_app()
+    app.wait_window()
+    assert owner_pid(desktop) == app.process.pid
+    result = desktop.run("gdbus", "introspect", "--session", "--dest", NAME, "--object-path",
+                         PATH, "--xml")
+    assert result.returncode == 0, result.stderr
+    indented = "".join("  " + line + "\n" for line in ELEMENT.splitlines())
+    assert indented in result.stdout
+    for standard in ("Introspectable", "Peer", "Properties"):
+        assert f'<interface name="org.freedesktop.DBus.{standard}">' in result.stdout
+
+
+def test_execute_callback_answers_empty_and_refuses_a_wrong_body(server, desktop, start_app):
+    server.serve_frontend(body=html())
+    app = start_app()
+    window = app.wait_window()
+    good = gdbus_call(desktop, f"{INTERFACE}.ExecuteCallback", "['/usr/bin/x', '--y']", "/tmp")
+    assert good.returncode == 0, good.stderr
+    assert good.stdout.strip() == "()"
+    for args in (["/tmp"], ["['a']"], ["['a']", "/", "extra"]):
+        bad = gdbus_call(desktop, f"{INTERFACE}.ExecuteCallback", *args)
+        assert bad.returncode != 0, args
+        assert "Error" in bad.stderr, args
+    other = gdbus_call(desktop, f"{INTERFACE}.Other", "['a']", "/")
+    assert other.returncode != 0
+    assert app.running()
+    assert x11.find_windows(app.display, WINDOW_TITLE) == [window]
+
+
+def test_second_launch_restores_a_minimised_window_and_exits_quietly(server, desktop, start_app):
+    server.serve_frontend(body=html())
+    app = start_app()
+    app.wait_window()
+    minimise(app)
+    second_launch(start_app, argv=("--some", "argument"))
+    wait_equal(lambda: wm_state(app), 1, 20, "the window to be restored")
+    wait_equal(lambda: active_window(app.display), app.window, 20, "the window to get the focus")
+    assert app.running()
+    assert x11.find_windows(app.display, WINDOW_TITLE) == [app.window]
+    # The second launch ran no exit hook: nothing has written the window-state file yet.
+    assert not window_state_file(desktop).exists()
+
+
+def test_hidden_window_stays_hidden(server, desktop, start_app):
+    server.serve_frontend(body=html("""
+      window.__brisquel.invoke("plugin:window|hide", {})
+        .then(() => report("hidden", {}), (e) => report("hide-failed", {error: String(e)}));
+    """))
+    app = start_app()
+    app.wait_window()
+    server.wait_report("hidden", timeout=30)
+    wait_for(lambda: not x11.find_windows(app.display, WINDOW_TITLE), 20, "the window to hide")
+    second_launch(start_app)
+    hold_still(lambda: x11.find_windows(app.display, WINDOW_TITLE), 2, "the hidden window showing")
+    assert app.running()
+
+
+def test_forwarded_argv_and_removed_cwd(server, desktop, start_app, tmp_path):
+    server.serve_frontend(body=html())
+    app = start_app()
+    app.wait_window()
+    monitor = CallMonitor(desktop, tmp_path)
+    try:
+        gone = tmp_path / "gone"
+        gone.mkdir()
+        with open(tmp_path / "removed-cwd.stdout", "wb") as out, \
+                open(tmp_path / "removed-cwd.stderr", "wb") as err:
+            # The shell leaves the directory and removes it before the program starts in it.
+            launcher = subprocess.run(
+                ["bash", "-c", 'cd "$1" && rmdir "$1" && exec "$2" first "" "$(printf "b\\xffc")"',
+                 "launcher", str(gone), binary()],
+                env=desktop.env(), stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60)
+        assert launcher.returncode == 0
+        assert (tmp_path / "removed-cwd.stdout").read_bytes() == b""
+        assert (tmp_path / "removed-cwd.stderr").read_bytes() == b""
+        calls = wait_for(monitor.bodies, 20, "the forwarded call to show in the monitor")
+    finally:
+        monitor.close()
+    argv, cwd = calls[0]
+    assert argv == [binary(), "first", "", "b%FFc"]
+    assert cwd == ""
+
+
+def test_unparsable_bus_address_stops_start_up(desktop, start_app):
+    run = start_app(env={"DBUS_SESSION_BUS_ADDRESS": "this is no address"})
+    assert run.wait_exit(30) == STARTUP_FAILURE_STATUS
+    assert run.stderr().strip() != ""
+
+
+def test_parsable_address_without_a_bus_leaves_every_launch_unprotected(server, desktop, start_app):
+    server.serve_frontend(body=html())
+    env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + str(desktop.directory / "no-bus-here")}
+    first = start_app(env=env)
+    first.wait_window()
+    second = start_app(env=env)
+    wait_for(lambda: len(x11.find_windows(desktop.display, WINDOW_TITLE)) == 2, 30,
+             "two windows of two instances")
+    assert first.running() and second.running()
+    assert first.stderr() == "" and second.stderr() == ""
+
+
+def test_unset_address_falls_back_to_the_runtime_directory_socket(server, desktop, start_app,
+                                                                   tmp_path):
+    server.serve_frontend(body=html())
+    socket_path = desktop.runtime_dir / "bus"
+    with open(tmp_path / "runtime-bus.log", "wb") as log:
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                f"--address=unix:path={socket_path}"],
+                               stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+    try:
+        wait_for(socket_path.exists, 20, "the runtime-directory bus socket")
+        env = {"DBUS_SESSION_BUS_ADDRESS": None}
+        app = start_app(env=env)
+        app.wait_window()
+        assert not name_has_owner(desktop), "the owner must be on the runtime-directory bus"
+        second_launch(start_app, env=env)
+        assert app.running()
+    finally:
+        bus.terminate()
+        bus.wait(10)
+
+
+def test_name_is_free_after_an_ordinary_quit_and_the_next_launch_owns_it(server, desktop,
+                                                                          start_app):
+    server.serve_frontend(body=html())
+    app = start_app()
+    app.wait_window()
+    assert owner_pid(desktop) == app.process.pid
+    app.close_via_window_manager()
+    assert app.wait_exit(30) == 0
+    # The name is free once the owner has quit, and the exit event has run the hooks.
+    assert not name_has_owner(desktop)
+    assert window_state_file(desktop).exists()
+    again = start_app()
+    again.wait_window()
+    assert owner_pid(desktop) == again.process.pid
+
+
+def test_launch_while_the_name_belongs_to_a_peer_without_the_interface(desktop, start_app):
+    holder = hold_name_without_interface(desktop)
+    try:
+        second_launch(start_app)
+        assert holder.poll() is None
+    finally:
+        holder.terminate()
+        holder.wait(10)
