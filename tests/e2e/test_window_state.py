@@ -1,0 +1,170 @@
+"""Window geometry kept across runs in the window-state file: restored at start, written at exit."""
+
+import json
+import signal
+import subprocess
+
+import pytest
+
+from rig import product, x11
+from rig.desktop import SCREEN
+from rig.pages import html
+from rig.wait import wait_equal, wait_for
+
+CENTRED = ((SCREEN[0] - product.WIDTH) // 2, (SCREEN[1] - product.HEIGHT) // 2)
+KEYS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated",
+        "fullscreen"]
+
+
+def record(width, height, x, y, prev_x=0, prev_y=0, maximized=False, visible=True,
+           decorated=False, fullscreen=False):
+    return dict(zip(KEYS, [width, height, x, y, prev_x, prev_y, maximized, visible, decorated,
+                           fullscreen]))
+
+
+def write_state(desktop, entries, text=None):
+    path = product.window_state_file(desktop)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps(entries, indent=2) if text is None else text)
+    return path
+
+
+def inner_area(app):
+    g = app.geometry()
+    return (g.x, g.y, g.width, g.height)
+
+
+def net_wm_state(app):
+    return x11.window_property(app.display, app.window, "_NET_WM_STATE", "32a") or ""
+
+
+def start_and_load(server, start_app):
+    """Starts the program and waits until its window shows the loaded page."""
+    app = start_app()
+    app.wait_window()
+    server.wait_report("loaded")
+    return app
+
+
+def close_and_wait(app):
+    app.close_via_window_manager()
+    assert app.wait_exit(30, "the program to exit after its window was closed") == 0
+
+
+def saved_entries(desktop):
+    text = product.window_state_file(desktop).read_text()
+    # The program's own layout: a two-space indent, keys in field order, no final newline.
+    entries = json.loads(text)
+    assert text == json.dumps(entries, indent=2)
+    return entries
+
+
+def test_first_run_centres_the_window_and_writes_its_geometry_at_close(server, start_app,
+                                                                        desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    app = start_and_load(server, start_app)
+    wait_equal(lambda: inner_area(app), (*CENTRED, product.WIDTH, product.HEIGHT), 20,
+               "the centred window")
+    assert not product.window_state_file(desktop).exists(), "nothing is written before the exit"
+    close_and_wait(app)
+    entries = saved_entries(desktop)
+    assert list(entries) == ["main"]
+    main = entries["main"]
+    assert list(main) == KEYS
+    assert {k: main[k] for k in KEYS if k not in ("prev_x", "prev_y")} == \
+        {k: v for k, v in record(product.WIDTH, product.HEIGHT, *CENTRED).items()
+         if k not in ("prev_x", "prev_y")}
+
+
+def test_second_run_restores_size_and_position(server, start_app, desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    write_state(desktop, {"main": record(900, 600, 100, 150, 100, 150)})
+    app = start_and_load(server, start_app)
+    wait_equal(lambda: inner_area(app), (100, 150, 900, 600), 20, "the restored window")
+    close_and_wait(app)
+    main = saved_entries(desktop)["main"]
+    assert (main["x"], main["y"], main["width"], main["height"]) == (100, 150, 900, 600)
+
+
+def test_maximised_entry_is_placed_sized_and_maximised(server, start_app, desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    write_state(desktop, {"main": record(800, 500, 0, 0, 400, 300, maximized=True)})
+    app = start_and_load(server, start_app)
+    wait_for(lambda: "MAXIMIZED_VERT" in net_wm_state(app) and "MAXIMIZED_HORZ" in net_wm_state(app),
+             20, "the window to be maximised")
+    wait_equal(lambda: inner_area(app), (0, 0, *SCREEN), 20, "the maximised window's area")
+    # Taking the maximisation back shows where and how large the window was placed before it.
+    desktop.run("wmctrl", "-i", "-r", hex(app.window), "-b", "remove,maximized_vert,maximized_horz")
+    wait_equal(lambda: inner_area(app), (400, 300, 800, 500), 20, "the window after unmaximising")
+
+
+def test_entry_that_is_not_visible_leaves_the_window_as_created(server, start_app, desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    write_state(desktop, {"main": record(700, 400, 60, 70, visible=False)})
+    app = start_and_load(server, start_app)
+    # The window is shown because its definition says so; the rest of the entry still applies.
+    wait_equal(lambda: inner_area(app), (60, 70, 700, 400), 20, "the restored window")
+    close_and_wait(app)
+    assert saved_entries(desktop)["main"]["visible"] is True
+
+
+def test_decorated_entry_gives_the_window_native_decorations(server, start_app, desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    write_state(desktop, {"main": record(700, 400, 200, 200, decorated=True)})
+    app = start_and_load(server, start_app)
+
+    def frame():
+        extents = x11.cardinals(x11.window_property(app.display, app.window,
+                                                    "_NET_FRAME_EXTENTS"))
+        return extents and any(extents)
+    wait_for(frame, 20, "the window manager's frame around the window")
+    close_and_wait(app)
+    assert saved_entries(desktop)["main"]["decorated"] is True
+
+
+def test_invalid_file_counts_as_none_and_is_replaced_at_exit(server, start_app, desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    write_state(desktop, None, text='{"main": [900, 600, 100, 150, 100, 150, false, true, false]}')
+    app = start_and_load(server, start_app)
+    wait_equal(lambda: inner_area(app), (*CENTRED, product.WIDTH, product.HEIGHT), 20,
+               "the centred window")
+    close_and_wait(app)
+    main = saved_entries(desktop)["main"]
+    assert (main["width"], main["height"]) == (product.WIDTH, product.HEIGHT)
+
+
+def test_unwritable_directory_keeps_the_old_file_and_exit_status(server, start_app, desktop):
+    server.serve_frontend(body=html("report('loaded');"))
+    old = '{"main": [900, 600, 100, 150, 100, 150, false, true, false, false]}'
+    path = write_state(desktop, None, text=old)
+    directory = str(path.parent)
+    # The test runs as root in a mount namespace of its own: a read-only bind mount is what
+    # makes the directory unwritable for it.
+    subprocess.run(["mount", "--bind", directory, directory], check=True)
+    try:
+        subprocess.run(["mount", "-o", "remount,bind,ro", directory], check=True)
+        app = start_and_load(server, start_app)
+        wait_equal(lambda: inner_area(app), (100, 150, 900, 600), 20, "the restored window")
+        close_and_wait(app)
+        assert path.read_text() == old
+        assert app.stderr() == ""
+    finally:
+        subprocess.run(["umount", directory], check=True)
+
+
+@pytest.mark.parametrize("existing", [None, '{"main":[900,600,100,150,100,150,false,true,false,false]}'],
+                         ids=["no file", "old file"])
+def test_sigterm_writes_nothing(server, start_app, desktop, existing):
+    server.serve_frontend(body=html("report('loaded');"))
+    path = product.window_state_file(desktop)
+    if existing is not None:
+        write_state(desktop, None, text=existing)
+    app = start_and_load(server, start_app)
+    desktop.run("xdotool", "windowmove", str(app.window), "30", "40")
+    wait_equal(lambda: inner_area(app)[:2], (30, 40), 20, "the moved window")
+    app.process.send_signal(signal.SIGTERM)
+    assert app.wait_exit(20) == -signal.SIGTERM
+    if existing is None:
+        assert not path.exists()
+    else:
+        assert path.read_text() == existing
