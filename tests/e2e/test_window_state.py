@@ -12,6 +12,7 @@ from rig.pages import html
 from rig.wait import wait_equal, wait_for
 
 CENTRED = ((SCREEN[0] - product.WIDTH) // 2, (SCREEN[1] - product.HEIGHT) // 2)
+# Saved sizes stay at or above the window's minimum size (900 x 600), which the window keeps.
 KEYS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated",
         "fullscreen"]
 
@@ -88,29 +89,29 @@ def test_second_run_restores_size_and_position(server, start_app, desktop):
 
 def test_maximised_entry_is_placed_sized_and_maximised(server, start_app, desktop):
     server.serve_frontend(body=html("report('loaded');"))
-    write_state(desktop, {"main": record(800, 500, 0, 0, 400, 300, maximized=True)})
+    write_state(desktop, {"main": record(1000, 700, 0, 0, 400, 300, maximized=True)})
     app = start_and_load(server, start_app)
     wait_for(lambda: "MAXIMIZED_VERT" in net_wm_state(app) and "MAXIMIZED_HORZ" in net_wm_state(app),
              20, "the window to be maximised")
     wait_equal(lambda: inner_area(app), (0, 0, *SCREEN), 20, "the maximised window's area")
     # Taking the maximisation back shows where and how large the window was placed before it.
     desktop.run("wmctrl", "-i", "-r", hex(app.window), "-b", "remove,maximized_vert,maximized_horz")
-    wait_equal(lambda: inner_area(app), (400, 300, 800, 500), 20, "the window after unmaximising")
+    wait_equal(lambda: inner_area(app), (400, 300, 1000, 700), 20, "the window after unmaximising")
 
 
 def test_entry_that_is_not_visible_leaves_the_window_as_created(server, start_app, desktop):
     server.serve_frontend(body=html("report('loaded');"))
-    write_state(desktop, {"main": record(700, 400, 60, 70, visible=False)})
+    write_state(desktop, {"main": record(1000, 650, 60, 70, visible=False)})
     app = start_and_load(server, start_app)
     # The window is shown because its definition says so; the rest of the entry still applies.
-    wait_equal(lambda: inner_area(app), (60, 70, 700, 400), 20, "the restored window")
+    wait_equal(lambda: inner_area(app), (60, 70, 1000, 650), 20, "the restored window")
     close_and_wait(app)
     assert saved_entries(desktop)["main"]["visible"] is True
 
 
 def test_decorated_entry_gives_the_window_native_decorations(server, start_app, desktop):
     server.serve_frontend(body=html("report('loaded');"))
-    write_state(desktop, {"main": record(700, 400, 200, 200, decorated=True)})
+    write_state(desktop, {"main": record(1000, 700, 200, 200, decorated=True)})
     app = start_and_load(server, start_app)
 
     def frame():
