@@ -19,6 +19,7 @@ function probe() {
     ipcPostMessage: ipc ? typeof ipc.postMessage : "none",
     ipcFrozen: ipc ? Object.isFrozen(ipc) : false,
     invoke: window.__brisquel ? typeof window.__brisquel.invoke : "none",
+    pageApi: typeof window.brisquel,
     labels: window.__brisquel && window.__brisquel.metadata
       ? [window.__brisquel.metadata.currentWindow.label,
          window.__brisquel.metadata.currentWebview.label] : null,
@@ -57,11 +58,12 @@ def test_injected_names_reach_the_top_document_only(server, start_app, frame_url
     assert top["ipc"] == "object" and top["ipcPostMessage"] == "function"
     assert top["ipcFrozen"] and top["ipcKept"]
     assert top["invoke"] == "function"
+    assert top["pageApi"] == "object"
     assert top["labels"] == ["main", "main"]
 
     frame = server.wait_report("frame")
-    assert (frame["internals"], frame["shellFlag"], frame["ipc"], frame["invoke"]) == \
-        ("undefined", "undefined", "undefined", "none")
+    assert (frame["internals"], frame["shellFlag"], frame["ipc"], frame["invoke"],
+            frame["pageApi"]) == ("undefined", "undefined", "undefined", "none", "undefined")
 
 
 def test_new_window_requests_open_nothing(server, start_app, desktop):
