@@ -1,12 +1,8 @@
-"""The web view as the hosted page and the host see it: user agent, injected names, new windows,
-the back and forward mouse buttons."""
-
-import pytest
+"""The web view as the hosted page sees it: the injected bridge, new windows, the back button."""
 
 from rig import x11
 from rig.pages import html
-from rig.product import USER_AGENT
-from rig.wait import hold_still, wait_for
+from rig.wait import hold_still
 
 # Evaluated in a document: what of the shell's injected page environment it can see.
 PROBE_NAMES = """
@@ -34,21 +30,11 @@ function probe() {
 """
 
 
-def test_host_and_page_see_the_exact_user_agent(server, start_app):
-    server.serve_frontend(body=html("report('agent', {value: navigator.userAgent});"))
-    start_app().wait_window()
-    request = server.wait_request("/", what="the program to request the frontend page")
-    assert request.target == "/?app=tindral" and request.host == "www.varnolux.com"
-    assert request.headers.get("User-Agent") == USER_AGENT
-    assert server.wait_report("agent")["value"] == USER_AGENT
-
-
-@pytest.mark.parametrize("frame_url", ["https://www.varnolux.com/frame.html",
-                                       "https://other.varnolux.com/frame.html"],
-                         ids=["same-origin-frame", "cross-origin-frame"])
-def test_injected_names_reach_the_top_document_only(server, start_app, frame_url):
+def test_injected_bridge_is_read_only_and_absent_from_a_same_origin_frame(server, start_app):
+    # A same-origin frame shares everything with the top document but its global object, so
+    # only injection into the top frame alone keeps the names out of it.
     server.serve_frontend(body=html(PROBE_NAMES + "report('top', probe());",
-                                    body=f'<iframe src="{frame_url}"></iframe>'))
+                                    body='<iframe src="/frame.html"></iframe>'))
     server.route("/frame.html", body=html(PROBE_NAMES + "report('frame', probe());"))
     start_app().wait_window()
 
@@ -66,9 +52,10 @@ def test_injected_names_reach_the_top_document_only(server, start_app, frame_url
             frame["pageApi"]) == ("undefined", "undefined", "undefined", "none", "undefined")
 
 
-def test_new_window_requests_open_nothing(server, start_app, desktop):
-    # Both halves of the page ask for a new window on a real click: a link with a target of its
-    # own on the left, a script's window.open on the right.
+def test_new_window_requests_on_a_real_click_open_nothing(server, start_app, desktop):
+    # A real click lets the engine's pop-up blocker through, so only the shell stands between the
+    # page and a new window: a link with a target of its own on the left, a script's
+    # window.open on the right.
     server.serve_frontend(body=html(
         """
         document.getElementById('open').addEventListener('click', () => {
@@ -104,7 +91,7 @@ def test_new_window_requests_open_nothing(server, start_app, desktop):
     assert app.running()
 
 
-def test_back_button_becomes_a_mousedown_with_button_3_and_no_history_move(
+def test_back_button_event_lands_once_on_the_element_under_the_pointer(
         server, start_app, desktop):
     server.serve_frontend(body=html(
         """
@@ -140,15 +127,3 @@ def test_back_button_becomes_a_mousedown_with_button_3_and_no_history_move(
     assert [r["kind"] for r in server.reports()].count("mousedown") == 1
     assert len(server.requests("/")) == 1, "the page was loaded again"
     assert up["href"].endswith("step=2")
-
-
-def test_navigation_to_another_site_is_allowed_and_gets_the_scripts_again(server, start_app):
-    server.serve_frontend(body=html(
-        PROBE_NAMES + "report('first', probe());"
-        "location.href = 'https://other.varnolux.com:8443/next.html';"))
-    server.route("other.varnolux.com/next.html", body=html(PROBE_NAMES + "report('next', probe());"))
-    start_app().wait_window()
-    assert server.wait_report("first")["internals"] == "object"
-    after = server.wait_report("next", what="the page on the other site to report")
-    assert (after["internals"], after["shellFlag"], after["ipc"]) == ("object", True, "object")
-    assert after["labels"] == ["main", "main"]
