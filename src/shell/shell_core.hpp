@@ -116,7 +116,8 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     void handle_queued();
     bool has_windowing() const;
     void deliver(const RunEvent& event);
-    void deliver_window_event(WindowEntry& entry, const WindowEvent& event, bool to_listeners);
+    // To the window's listeners, then as a run event to the components and the application.
+    void deliver_window_event(WindowEntry& entry, const WindowEvent& event);
 
     // GTK signal handlers' entry points.
     void attach_window(WindowEntry& entry, GtkWindow* window, bool fullscreen);
@@ -124,15 +125,14 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     void on_window_state(WindowEntry& entry, const GdkEventWindowState& event);
     void on_scale_factor(WindowEntry& entry);
     void on_destroyed(WindowEntry& entry);
+    // Forgets a window that is gone; the last one gone is the exit request.
+    void remove_window(WindowId id);
 
   private:
     void handle_message(LoopMessage message);
     void handle_request(WindowRequest request);
     void close_requested(WindowId id);
-  public:
-    // Forgets a window that is gone; the last one gone is the exit request.
-    void remove_window(WindowId id);
-  private:
+    void deliver_destroyed(const std::string& label);
     void on_ready();
     void create_configured_windows();
     void exit_requested();

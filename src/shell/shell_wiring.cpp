@@ -88,7 +88,7 @@ webview::WindowHooks make_window_hooks(ShellCore& core, WindowEntry& entry, cons
     hooks.window_event = [shell, id](WindowEvent event) {
         (void)shell->post_task([shell, id, event = std::move(event)] {
             if (WindowEntry* w = shell->find_window(id))
-                shell->deliver_window_event(*w, event, true);
+                shell->deliver_window_event(*w, event);
         });
     };
     return hooks;

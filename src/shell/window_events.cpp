@@ -45,7 +45,7 @@ gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
             WindowEvent e;
             e.kind = WindowEvent::Kind::Focused;
             e.focused = focused;
-            core->deliver_window_event(*w, e, true);
+            core->deliver_window_event(*w, e);
         }
     });
     return FALSE;
@@ -108,13 +108,13 @@ void ShellCore::on_configure(WindowEntry& entry, const GdkEventConfigure& event)
         WindowEvent e;
         e.kind = WindowEvent::Kind::Resized;
         e.size = physical_size(entry.width, entry.height, entry.scale);
-        deliver_window_event(entry, e, true);
+        deliver_window_event(entry, e);
     }
     if (moved) {
         WindowEvent e;
         e.kind = WindowEvent::Kind::Moved;
         e.position = physical_position(entry.x, entry.y, entry.scale);
-        deliver_window_event(entry, e, true);
+        deliver_window_event(entry, e);
     }
 }
 
@@ -130,7 +130,7 @@ void ShellCore::on_scale_factor(WindowEntry& entry) {
     WindowEvent e;
     e.kind = WindowEvent::Kind::ScaleFactorChanged;
     e.scale_factor = entry.scale;
-    deliver_window_event(entry, e, true);
+    deliver_window_event(entry, e);
 }
 
 void ShellCore::on_destroyed(WindowEntry& entry) {
@@ -143,8 +143,8 @@ void ShellCore::on_destroyed(WindowEntry& entry) {
     (void)post_task([this, id] { remove_window(id); });
 }
 
-void ShellCore::deliver_window_event(WindowEntry& entry, const WindowEvent& event, bool to_listeners) {
-    if (to_listeners) {
+void ShellCore::deliver_window_event(WindowEntry& entry, const WindowEvent& event) {
+    {
         std::lock_guard lock(entry.listener_mutex);
         for (auto& [id, listener] : entry.listeners) {
             if (listener)

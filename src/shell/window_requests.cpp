@@ -201,10 +201,21 @@ void ShellCore::close_requested(WindowId id) {
     if (!owned->destroyed)
         gtk_widget_destroy(GTK_WIDGET(owned->gtk.get()));
     lock.unlock();
+    const std::string label = owned->label;
     owned.reset();
 
+    deliver_destroyed(label);
     if (m_windows.empty())
         exit_requested();
+}
+
+void ShellCore::deliver_destroyed(const std::string& label) {
+    RunEvent destroyed;
+    destroyed.kind = RunEvent::Kind::WindowEvent;
+    destroyed.label = label;
+    destroyed.window_event = WindowEvent{};
+    destroyed.window_event->kind = WindowEvent::Kind::Destroyed;
+    deliver(destroyed);
 }
 
 void ShellCore::remove_window(WindowId id) {
@@ -212,7 +223,9 @@ void ShellCore::remove_window(WindowId id) {
     if (it == m_windows.end())
         return;
     unpublish(id);
+    const std::string label = it->second->label;
     m_windows.erase(it);
+    deliver_destroyed(label);
     if (m_windows.empty())
         exit_requested();
 }
