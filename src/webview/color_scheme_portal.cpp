@@ -19,6 +19,9 @@ std::optional<std::uint32_t> read_portal_color_scheme() {
     GObjectPtr<GDBusConnection> bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
     if (!bus)
         return std::nullopt;
+    // The shared session connection would end the process with SIGTERM when the bus goes away;
+    // the window must outlive its session bus.
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
     GVariantPtr reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.Settings", "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
