@@ -316,7 +316,7 @@ def main():
     print(f"{'':<40}{'Brisquel':>12}{'baseline':>12}{'ratio':>8}{'target':>9}")
     print(row("1 start-up (exec to first script)", "ms", 1000, [p.get("startup"), b.get("startup")], 1.05))
     if s.get("startup"):
-        print(f"{'  surf start-up':<40}{median(s['startup']) * 1000:>12.2f}{'':>12}"
+        print(f"{'  surf start-up':<40}{median(s['startup']) * 1000:>12.1f}{'':>12}"
               f"{median(p['startup']) / median(s['startup']):>8.3f}{'':>9}  ms (ratio Brisquel/surf)")
     print(row(f"2 round trip, {SEQUENTIAL_CALLS} sequential, mean", "ms/call", 1,
               [p.get("rt_mean"), b.get("rt_mean")], 1.15, digits=3))
