@@ -251,6 +251,8 @@ def median(values):
 
 def row(label, unit, scale, values, target=None, digits=1):
     cells = [median(v) for v in values]
+    if all(cell is None for cell in cells):
+        return None  # a part left out with --only
     text = [f"{label:<40}"]
     for cell in cells:
         text.append(f"{cell * scale:>12.{digits}f}" if cell is not None else f"{'-':>12}")
@@ -261,6 +263,11 @@ def row(label, unit, scale, values, target=None, digits=1):
     if target and ratio is not None:
         text.append("  ok" if ratio <= target else "  MISSED")
     return f"{''.join(text)}  {unit}"
+
+
+def show(line):
+    if line is not None:
+        print(line)
 
 
 def main():
@@ -314,27 +321,28 @@ def main():
     print(f"Brisquel benchmark: {os.cpu_count()} cores, {args.runs} interleaved runs per figure "
           f"(round trips: {max(3, args.runs // 2)}), medians")
     print(f"{'':<40}{'Brisquel':>12}{'baseline':>12}{'ratio':>8}{'target':>9}")
-    print(row("1 start-up (exec to first script)", "ms", 1000, [p.get("startup"), b.get("startup")], 1.05))
+    show(row("1 start-up (exec to first script)", "ms", 1000, [p.get("startup"), b.get("startup")], 1.05))
     if s.get("startup"):
         print(f"{'  surf start-up':<40}{median(s['startup']) * 1000:>12.1f}{'':>12}"
               f"{median(p['startup']) / median(s['startup']):>8.3f}{'':>9}  ms (ratio Brisquel/surf)")
-    print(row(f"2 round trip, {SEQUENTIAL_CALLS} sequential, mean", "ms/call", 1,
+    show(row(f"2 round trip, {SEQUENTIAL_CALLS} sequential, mean", "ms/call", 1,
               [p.get("rt_mean"), b.get("rt_mean")], 1.15, digits=3))
-    print(row("  sequential p50", "ms/call", 1, [p.get("rt_p50"), b.get("rt_p50")], digits=3))
-    print(row("  sequential p99", "ms/call", 1, [p.get("rt_p99"), b.get("rt_p99")], digits=3))
-    print(row(f"  {CONCURRENT_CALLS} concurrent, total", "ms", 1,
+    show(row("  sequential p50", "ms/call", 1, [p.get("rt_p50"), b.get("rt_p50")], digits=3))
+    show(row("  sequential p99", "ms/call", 1, [p.get("rt_p99"), b.get("rt_p99")], digits=3))
+    show(row(f"  {CONCURRENT_CALLS} concurrent, total", "ms", 1,
               [p.get("rt_concurrent"), b.get("rt_concurrent")]))
     h = results[with_headers.name]
-    print(row("  baseline with 4 custom headers, mean", "ms/call", 1,
-              [p.get("rt_mean"), h.get("rt_mean")], digits=3) + " (ratio Brisquel/this)")
-    print(row("3 second launch (exec to exit 0)", "ms", 1000,
+    with_headers_row = row("  baseline with 4 custom headers, mean", "ms/call", 1,
+                           [p.get("rt_mean"), h.get("rt_mean")], digits=3)
+    show(with_headers_row and with_headers_row + " (ratio Brisquel/this)")
+    show(row("3 second launch (exec to exit 0)", "ms", 1000,
               [second.get("second_product"), second.get("second_baseline")], 1.2))
-    print(row("4 peak RSS, UI process", "MiB", 1 / 1024, [p.get("rss_ui"), b.get("rss_ui")], 1.10))
-    print(row("  peak RSS, all its processes", "MiB", 1 / 1024, [p.get("rss_all"), b.get("rss_all")]))
+    show(row("4 peak RSS, UI process", "MiB", 1 / 1024, [p.get("rss_ui"), b.get("rss_ui")], 1.10))
+    show(row("  peak RSS, all its processes", "MiB", 1 / 1024, [p.get("rss_all"), b.get("rss_all")]))
     if s.get("rss_ui"):
         print(f"{'  surf peak RSS, UI / all':<40}{median(s['rss_ui']) / 1024:>12.1f}"
               f"{median(s['rss_all']) / 1024:>12.1f}{'':>17}  MiB")
-    print(row("5 close command to exit (state written)", "ms", 1000, [p.get("close"), b.get("close")]))
+    show(row("5 close command to exit (state written)", "ms", 1000, [p.get("close"), b.get("close")]))
     if args.json:
         Path(args.json).write_text(json.dumps({"cores": os.cpu_count(), "runs": args.runs,
                                                "results": results, "second": second}, indent=1))
