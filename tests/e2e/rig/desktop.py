@@ -1,7 +1,9 @@
 """A private desktop session for one test: Xvfb, openbox, a session bus and a fresh home folder."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 from . import x11
@@ -22,8 +24,10 @@ class Desktop:
         self.home = directory / "home"
         self.config_home = self.home / ".config"
         self.data_home = self.home / ".local/share"
-        self.runtime_dir = directory / "runtime"
-        for folder in (self.home, self.config_home, self.data_home, self.runtime_dir):
+        # Sockets live here, and a socket path has at most 107 bytes: the test's own folder may
+        # be deep inside a build tree, so the runtime directory gets a short path of its own.
+        self.runtime_dir = Path(tempfile.mkdtemp(prefix="brq-run-", dir="/tmp"))
+        for folder in (self.home, self.config_home, self.data_home):
             folder.mkdir(parents=True, exist_ok=True)
         self.runtime_dir.chmod(0o700)
         self._processes = []
@@ -98,3 +102,4 @@ class Desktop:
         for process in reversed(self._processes):
             stop(process)
         self._processes.clear()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
