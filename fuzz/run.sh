@@ -15,7 +15,10 @@ cc=${BRISQUEL_FUZZ_CC:-clang-16}
 cxx=${BRISQUEL_FUZZ_CXX:-clang++-16}
 
 CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_all -j "$(nproc)" >/dev/null
+if ! cmake --build "$build" --target fuzz_all -j "$(nproc)" >"$build/build.log" 2>&1; then
+  tail -n 60 "$build/build.log" >&2
+  exit 1
+fi
 
 if [ $# -gt 0 ]; then
   targets=("$@")
