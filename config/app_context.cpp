@@ -99,7 +99,7 @@ Result<AppContext> build_app_context(AssetStore assets, std::source_location cal
 
 Result<AppContext> build_app_context_from(const ContextLiterals& literals, AssetStore assets,
                                           std::source_location call_site) {
-    AppContext ctx;
+    AppContext ctx{};
     ProductConfig& config = ctx.config;
     config.product_name = std::string(product_name);
     config.main_binary_name = std::string(product_name);

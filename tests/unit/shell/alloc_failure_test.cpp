@@ -11,13 +11,18 @@ namespace {
 // Too large for any allocator, but small enough that the size itself is no overflow.
 constexpr std::size_t impossible = std::size_t{1} << 62;
 
+// Keeps the optimiser from dropping an allocation whose result is never used, which it may do
+// with a new-expression.
+void keep(void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
 TEST(AllocFailureDeathTest, AFailedAllocationReportsItsSizeAndAborts) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reports failed allocations itself";
 #else
-    EXPECT_DEATH({ [[maybe_unused]] volatile auto* p = new char[impossible]; },
+    volatile std::size_t size = impossible;
+    EXPECT_DEATH({ keep(new char[size]); },
                  "^memory allocation of 4611686018427387904 bytes failed\n$");
-    EXPECT_DEATH({ [[maybe_unused]] volatile auto* p = ::operator new(impossible, std::align_val_t{64}); },
+    EXPECT_DEATH({ keep(::operator new(size, std::align_val_t{64})); },
                  "^memory allocation of 4611686018427387904 bytes failed\n$");
 #endif
 }
