@@ -13,7 +13,7 @@ constexpr std::size_t impossible = std::size_t{1} << 62;
 
 // Keeps the optimiser from dropping an allocation whose result is never used, which it may do
 // with a new-expression.
-void keep(void* p) { asm volatile("" : : "r"(p) : "memory"); }
+[[maybe_unused]] void keep(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
 TEST(AllocFailureDeathTest, AFailedAllocationReportsItsSizeAndAborts) {
 #if defined(__SANITIZE_ADDRESS__)
