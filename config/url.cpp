@@ -291,6 +291,10 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 Result<Url> Url::parse(std::string_view text) {
+    // Addresses are text: bytes that are not UTF-8 (an overlong NUL in a host, say) would come back
+    // from serialising as something else, so they are refused here rather than half-normalised.
+    if (!g_utf8_validate_len(text.data(), text.size(), nullptr))
+        return fail(ErrorKind::Parse, "the address is not valid UTF-8");
     const std::string input = preprocess(text);
     GErrorPtr error;
     // Kept encoded and not treated as DNS, so the host and the other parts arrive as written and
