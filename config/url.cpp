@@ -243,6 +243,10 @@ Result<Host> normalise_host(std::string_view raw, std::string_view scheme) {
     if (domain.find('\0') != std::string::npos)
         return fail(ErrorKind::Parse, "forbidden character in host");
     if (!ascii) {
+        // Escapes that decode to bytes which are not UTF-8 can name no domain (the decoded text
+        // would hold replacement characters, which no international name may contain).
+        if (!g_utf8_validate_len(domain.data(), domain.size(), nullptr))
+            return fail(ErrorKind::Parse, "invalid international domain name");
         GCharPtr converted(g_hostname_to_ascii(domain.c_str()));
         if (!converted)
             return fail(ErrorKind::Parse, "invalid international domain name \"" + domain + "\"");
