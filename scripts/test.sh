@@ -34,7 +34,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_ctest build-asan 'unit' "sanitizer build (unit)"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-# ThreadSanitizer on the tests whose threads hand over through our own locks (label "threads").
+# ThreadSanitizer on the tests whose threads share our data (label "threads"): through our own
+# locks, or through GLib where the hand-over is announced to it (tests/tsan.supp says why GLib's
+# own accesses are ignored).
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_TSAN=ON >/dev/null
 cmake --build "$root/build-tsan" --target threads_tests -j "$jobs"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"

@@ -1,5 +1,7 @@
 #include "components/bus_executor.hpp"
 
+#include "common/thread_handover.hpp"
+
 #include <future>
 
 namespace brisquel::components {
@@ -10,6 +12,7 @@ BusExecutor::BusExecutor(PrivateTag)
 Result<std::unique_ptr<BusExecutor>> BusExecutor::start() {
     auto executor = std::make_unique<BusExecutor>(PrivateTag{});
     GErrorPtr error;
+    handing_over(executor.get());
     executor->m_thread =
         g_thread_try_new("brisquel-bus", &BusExecutor::thread_main, executor.get(), out(error));
     if (!executor->m_thread)
@@ -18,6 +21,7 @@ Result<std::unique_ptr<BusExecutor>> BusExecutor::start() {
 }
 
 gpointer BusExecutor::thread_main(gpointer self) {
+    taking_over(self);
     auto* executor = static_cast<BusExecutor*>(self);
     g_main_context_push_thread_default(executor->m_context.get());
     g_main_loop_run(executor->m_loop.get());
@@ -37,12 +41,14 @@ void BusExecutor::run(std::function<void()> task) {
     g_source_set_callback(
         source.get(),
         [](gpointer data) -> gboolean {
+            taking_over(data);
             auto* job = static_cast<Job*>(data);
             job->task();
             job->done.set_value();
             return G_SOURCE_REMOVE;
         },
         &job, nullptr);
+    handing_over(&job);
     g_source_attach(source.get(), m_context.get());
     done.wait();
 }

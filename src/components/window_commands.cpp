@@ -1,6 +1,7 @@
 #include "components/window_commands.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/thread_handover.hpp"
 
 #include <glib.h>
 
@@ -47,6 +48,7 @@ shell::PageAnswer answer_null(const Result<>& posted) {
 
 // One task of the pool: the closure it owns.
 void run_pool_task(gpointer data, gpointer /*pool_data*/) {
+    taking_over(data);
     const std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
     (*task)();
 }
@@ -71,6 +73,7 @@ struct WindowComponentState {
 void run_on_worker_pool(std::function<void()> task) {
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
     GErrorPtr error;
+    handing_over(owned.get());
     // A shared pool never refuses a task; should it, the closure stays ours and is freed here.
     if (g_thread_pool_push(worker_pool(), owned.get(), out(error)))
         owned.release();

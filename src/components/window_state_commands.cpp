@@ -1,6 +1,7 @@
 #include "components/window_state_commands.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/thread_handover.hpp"
 
 #include <gio/gio.h>
 
@@ -65,6 +66,7 @@ struct WorkerTask {
 };
 
 void run_worker_task(GTask* task, gpointer, gpointer data, GCancellable*) {
+    taking_over(data);
     static_cast<WorkerTask*>(data)->run();
     g_task_return_boolean(task, TRUE);
 }
@@ -74,6 +76,7 @@ void run_worker_task(GTask* task, gpointer, gpointer data, GCancellable*) {
 void run_in_worker_thread(std::function<void()> task) {
     auto owned = std::make_unique<WorkerTask>(WorkerTask{std::move(task)});
     auto gtask = GObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, nullptr, nullptr));
+    handing_over(owned.get());
     g_task_set_task_data(gtask.get(), owned.release(),
                          [](gpointer data) { std::unique_ptr<WorkerTask>(static_cast<WorkerTask*>(data)); });
     g_task_run_in_thread(gtask.get(), run_worker_task);

@@ -1,6 +1,7 @@
 #include "webview/scheme.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/thread_handover.hpp"
 #include "webview/scheme_response.hpp"
 
 #include <gio/gio.h>
@@ -47,9 +48,11 @@ struct Delivery {
 
 void deliver(GObjectPtr<WebKitURISchemeRequest> request, std::optional<SchemeResponse> answer) {
     auto delivery = std::make_unique<Delivery>(Delivery{std::move(request), std::move(answer)});
+    handing_over(delivery.get());
     g_main_context_invoke_full(
         nullptr, answer_priority,
         [](gpointer data) -> gboolean {
+            taking_over(data);
             auto* d = static_cast<Delivery*>(data);
             if (d->answer)
                 finish_with(d->request.get(), std::move(*d->answer));
@@ -57,7 +60,10 @@ void deliver(GObjectPtr<WebKitURISchemeRequest> request, std::optional<SchemeRes
                 fail_request(d->request.get(), request_dropped);
             return G_SOURCE_REMOVE;
         },
-        delivery.release(), [](gpointer data) { std::unique_ptr<Delivery>(static_cast<Delivery*>(data)); });
+        delivery.release(), [](gpointer data) {
+            taking_over(data);
+            std::unique_ptr<Delivery>(static_cast<Delivery*>(data));
+        });
 }
 
 // Holds the engine's request until it is answered once; dropping it unanswered fails the request.
