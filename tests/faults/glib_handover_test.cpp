@@ -153,7 +153,7 @@ TEST_F(SecondInstanceOverTheBus, CallsFromManyPeersEachQueueUnminimiseThenFocus)
     EXPECT_EQ(app->webview_lookups().size(), static_cast<std::size_t>(launches * calls_each));
 }
 
-TEST(GlibHandOver, PageCommandsOnTheWorkerPoolAskTheLoopAndAnswerOnce) {
+TEST(WorkerPoolHandOver, PageCommandsAskTheLoopAndAnswerOnce) {
     EventLoop loop;
     auto window = std::make_shared<LoopWindow>(loop);
     window->maximized = true;
