@@ -13,7 +13,7 @@ from .wait import SCALE, wait_for
 SCREEN = (1920, 1080)
 
 # Passed through to the program from the harness's own environment, when set.
-PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "G_SLICE")
 
 
 class Desktop:
