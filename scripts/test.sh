@@ -17,10 +17,11 @@ build() { # <dir> <extra cmake args...>
   cmake --build "$root/$dir" -j "$jobs"
 }
 
-run_ctest() { # <dir> <label-regex> <name>
+run_ctest() { # <dir> <label-regex> <name> [more ctest arguments, e.g. -E <excluded>]
   local dir=$1 labels=$2 name=$3 count
-  count=$(ctest --test-dir "$root/$dir" -N -L "$labels" | sed -n 's/^Total Tests: //p')
-  ctest --test-dir "$root/$dir" -L "$labels" --output-on-failure -j "$jobs" --timeout 600
+  shift 3
+  count=$(ctest --test-dir "$root/$dir" -N -L "$labels" "$@" | sed -n 's/^Total Tests: //p')
+  ctest --test-dir "$root/$dir" -L "$labels" "$@" --output-on-failure -j "$jobs" --timeout 600
   summary+=("$name: $count tests")
 }
 
@@ -28,11 +29,24 @@ build build
 run_ctest build 'unit|e2e' "plain build (unit + end-to-end)"
 
 build build-asan -DBRISQUEL_SANITIZE=ON
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$root/tests/asan.supp"
+# Fast unwinding is what keeps the web engine's suppression in tests/lsan.supp narrow: a stack
+# recorded that way ends at the first library built without frame pointers, so only allocations
+# made by the engine's own allocator carry its frame.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=1:suppressions=$root/tests/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_ctest build-asan 'unit' "sanitizer build (unit)"
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+# The end-to-end suite against the sanitizer build's program. Every GLib slice (GObject instances
+# among them) becomes an allocation of its own, so a reference never dropped shows as a leak; the
+# waits are stretched for the slower instrumented program. The flood's resident-memory bound is a
+# figure of the plain build (under ASan the shell's memory grows by hundreds of MiB during the
+# flood, see docs/robustness.md), so that one test is left out here.
+export G_SLICE=always-malloc BRISQUEL_E2E_TIMEOUT_SCALE=${BRISQUEL_E2E_TIMEOUT_SCALE:-3}
+run_ctest build-asan 'e2e' "sanitizer build (end-to-end)" -E '^e2e\.test_faults_page$'
+BRISQUEL_BINARY="$root/build-asan/src/main/Brisquel" /usr/bin/python3 tests/e2e/run.py -q \
+  "--basetemp=$root/build-asan/tests/e2e/tmp/test_faults_page" tests/e2e/test_faults_page.py -k 'not flood'
+summary+=("sanitizer build (end-to-end page faults): $(( $(grep -c '^def test_' tests/e2e/test_faults_page.py) - 1 )) tests")
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS G_SLICE BRISQUEL_E2E_TIMEOUT_SCALE
 
 # ThreadSanitizer on the tests whose threads share our data (label "threads"): through our own
 # locks, or through GLib where the hand-over is announced to it (tests/tsan.supp says why GLib's
