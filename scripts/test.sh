@@ -39,8 +39,8 @@ run_ctest build-asan 'unit' "sanitizer build (unit)"
 # The end-to-end suite against the sanitizer build's program. Every GLib slice (GObject instances
 # among them) becomes an allocation of its own, so a reference never dropped shows as a leak; the
 # waits are stretched for the slower instrumented program. The flood's resident-memory bound is a
-# figure of the plain build (under ASan the shell's memory grows by hundreds of MiB during the
-# flood, see docs/robustness.md), so that one test is left out here.
+# figure of the plain build (under ASan the quarantine of freed blocks, kept per thread as well,
+# adds hundreds of MiB during the flood, see docs/robustness.md), so that one test is left out here.
 export G_SLICE=always-malloc BRISQUEL_E2E_TIMEOUT_SCALE=${BRISQUEL_E2E_TIMEOUT_SCALE:-3}
 run_ctest build-asan 'e2e' "sanitizer build (end-to-end)" -E '^e2e\.test_faults_page$'
 BRISQUEL_BINARY="$root/build-asan/src/main/Brisquel" /usr/bin/python3 tests/e2e/run.py -q \
