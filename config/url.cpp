@@ -251,6 +251,10 @@ Result<Host> normalise_host(std::string_view raw, std::string_view scheme) {
         if (!converted)
             return fail(ErrorKind::Parse, "invalid international domain name \"" + domain + "\"");
         domain = converted.get();
+        // Characters the conversion ignores (joiners, variation selectors) can map a host to
+        // nothing, which names no domain either.
+        if (domain.empty())
+            return fail(ErrorKind::Parse, "empty host");
     }
     for (char& c : domain)
         c = ascii_lower(c);

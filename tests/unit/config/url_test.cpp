@@ -95,6 +95,8 @@ TEST(UrlTest, RejectsInvalidAddresses) {
         "http://[1::2::3]/",
         "http://[fe80::1%25eth0]/",
         "https://a%2Fb.example/",
+        "http://\u034F/",          // the name conversion drops the joiner: nothing is left
+        "http://%CD%8F%E2%80%8D/", // the same, written as escapes
     };
     for (const char* text : rejected) {
         const auto url = Url::parse(text);
