@@ -132,6 +132,9 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     void handle_message(LoopMessage message);
     void handle_request(WindowRequest request);
     void close_requested(WindowId id);
+    // The caller holds the entry's listener mutex.
+    void call_listeners(WindowEntry& entry, const WindowEvent& event);
+    void deliver_as_run_event(const std::string& label, const WindowEvent& event);
     void deliver_destroyed(const std::string& label);
     void on_ready();
     void create_configured_windows();

@@ -143,19 +143,27 @@ void ShellCore::on_destroyed(WindowEntry& entry) {
     (void)post_task([this, id] { remove_window(id); });
 }
 
+void ShellCore::call_listeners(WindowEntry& entry, const WindowEvent& event) {
+    for (auto& [id, listener] : entry.listeners) {
+        if (listener)
+            listener(event);
+    }
+}
+
+void ShellCore::deliver_as_run_event(const std::string& label, const WindowEvent& event) {
+    RunEvent run_event;
+    run_event.kind = RunEvent::Kind::WindowEvent;
+    run_event.label = label;
+    run_event.window_event = event;
+    deliver(run_event);
+}
+
 void ShellCore::deliver_window_event(WindowEntry& entry, const WindowEvent& event) {
     {
         std::lock_guard lock(entry.listener_mutex);
-        for (auto& [id, listener] : entry.listeners) {
-            if (listener)
-                listener(event);
-        }
+        call_listeners(entry, event);
     }
-    RunEvent run_event;
-    run_event.kind = RunEvent::Kind::WindowEvent;
-    run_event.label = entry.label;
-    run_event.window_event = event;
-    deliver(run_event);
+    deliver_as_run_event(entry.label, event);
 }
 
 } // namespace brisquel::shell

@@ -180,15 +180,8 @@ void ShellCore::close_requested(WindowId id) {
     event.prevent_close = [vetoed] { vetoed->store(true); };
 
     std::unique_lock lock(entry.listener_mutex);
-    for (auto& [listener_id, listener] : entry.listeners) {
-        if (listener)
-            listener(event);
-    }
-    RunEvent run_event;
-    run_event.kind = RunEvent::Kind::WindowEvent;
-    run_event.label = entry.label;
-    run_event.window_event = event;
-    deliver(run_event);
+    call_listeners(entry, event);
+    deliver_as_run_event(entry.label, event);
     if (vetoed->load())
         return;
 
@@ -210,12 +203,9 @@ void ShellCore::close_requested(WindowId id) {
 }
 
 void ShellCore::deliver_destroyed(const std::string& label) {
-    RunEvent destroyed;
-    destroyed.kind = RunEvent::Kind::WindowEvent;
-    destroyed.label = label;
-    destroyed.window_event = WindowEvent{};
-    destroyed.window_event->kind = WindowEvent::Kind::Destroyed;
-    deliver(destroyed);
+    WindowEvent destroyed;
+    destroyed.kind = WindowEvent::Kind::Destroyed;
+    deliver_as_run_event(label, destroyed);
 }
 
 void ShellCore::remove_window(WindowId id) {
