@@ -13,7 +13,7 @@ summary=()
 
 build() { # <dir> <extra cmake args...>
   local dir=$1; shift
-  cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_WERROR=ON "$@" >/dev/null
   cmake --build "$root/$dir" -j "$jobs"
 }
 
@@ -27,6 +27,12 @@ run_ctest() { # <dir> <label-regex> <name> [more ctest arguments, e.g. -E <exclu
 
 build build
 run_ctest build 'unit|e2e' "plain build (unit + end-to-end)"
+
+# A packager's build: an optimised build type with the default options (warnings reported, not
+# fatal), as a distribution would make it; its unit tests must pass too.
+cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build-release" -j "$jobs"
+run_ctest build-release 'unit' "release build (unit)"
 
 build build-asan -DBRISQUEL_SANITIZE=ON
 # Fast unwinding is what keeps the web engine's suppression in tests/lsan.supp narrow: a stack
@@ -51,7 +57,7 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS G_SLICE BRISQUEL_E2E_TIMEOUT_SCALE
 # ThreadSanitizer on the tests whose threads share our data (label "threads"): through our own
 # locks, or through GLib where the hand-over is announced to it (tests/tsan.supp says why GLib's
 # own accesses are ignored).
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_TSAN=ON >/dev/null
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISQUEL_WERROR=ON -DBRISQUEL_TSAN=ON >/dev/null
 cmake --build "$root/build-tsan" --target threads_tests -j "$jobs"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
 run_ctest build-tsan 'threads' "thread sanitizer build (threads)"
