@@ -296,10 +296,12 @@ def main():
     product = Subject("brisquel", [str(program)], [str(program)], writes_state=True)
     baseline = Subject("baseline", [str(baseline_program)], [str(baseline_program), "--exit-after-init"])
     with_headers = Subject("baseline-headers", [str(baseline_program), FRONTEND_URL + "#headers"])
+    # The design's own hand-overs and nothing else, over the same transport (custom headers).
+    handover = Subject("baseline-handover", [str(baseline_program), "--handover", FRONTEND_URL + "#headers"])
     surf_path = shutil.which("surf")
     surf = Subject("surf", [surf_path, FRONTEND_URL]) if surf_path else None
 
-    results = {product.name: {}, baseline.name: {}, "surf": {}, with_headers.name: {}}
+    results = {product.name: {}, baseline.name: {}, "surf": {}, with_headers.name: {}, handover.name: {}}
     parts = set(args.only.split(","))
     second = {}
     try:
@@ -308,7 +310,7 @@ def main():
                 if subject is not None:
                     one_window_run(server, subject, directory, results[subject.name])
         for _ in range(max(3, args.runs // 2) if "round-trip" in parts else 0):
-            for subject in (product, baseline, with_headers):
+            for subject in (product, baseline, with_headers, handover):
                 round_trip_run(server, subject, directory, results[subject.name])
         if "second" in parts:
             second_launch_runs(server, product, baseline, directory, args.runs * 2, second)
@@ -335,6 +337,12 @@ def main():
     with_headers_row = row("  baseline with 4 custom headers, mean", "ms/call", 1,
                            [p.get("rt_mean"), h.get("rt_mean")], digits=3)
     show(with_headers_row and with_headers_row + " (ratio Brisquel/this)")
+    o = results[handover.name]
+    for label, key, digits in (("  hand-over baseline, sequential mean", "rt_mean", 3),
+                               (f"  hand-over baseline, {CONCURRENT_CALLS} concurrent", "rt_concurrent", 1)):
+        handover_row = row(label, "ms/call" if key == "rt_mean" else "ms", 1, [p.get(key), o.get(key)], 1.10,
+                           digits=digits)
+        show(handover_row and handover_row + " (ratio Brisquel/this)")
     show(row("3 second launch (exec to exit 0)", "ms", 1000,
               [second.get("second_product"), second.get("second_baseline")], 1.2))
     show(row("4 peak RSS, UI process", "MiB", 1 / 1024, [p.get("rss_ui"), b.get("rss_ui")], 1.10))
