@@ -20,7 +20,9 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // The same rule over this process's environment and effective user id.
 [[nodiscard]] std::string session_bus_address();
 
-// Fails when the address cannot be parsed or names no transport this library can use.
+// Fails when the address does not follow the D-Bus address grammar: ';'-separated entries
+// "transport:key=value,...", values escaped with %XX. Whether a transport exists, its keys make
+// sense or a bus answers is for connecting to find out.
 [[nodiscard]] Result<> check_bus_address(const std::string& address);
 
 } // namespace brisquel::components

@@ -236,6 +236,18 @@ def test_parsable_address_without_a_bus_leaves_every_launch_unprotected(server, 
     assert first.stderr() == "" and second.stderr() == ""
 
 
+def test_a_later_entry_of_the_address_list_that_reaches_the_bus_is_used(server, desktop, start_app):
+    server.serve_frontend(body=html())
+    # The first entry parses but names a transport nobody has; connecting goes on to the next.
+    env = {"DBUS_SESSION_BUS_ADDRESS": "nosuch:x=1;" + desktop.bus_address}
+    app = start_app(env=env)
+    app.wait_window()
+    assert owner_pid(desktop) == app.process.pid
+    second_launch(start_app, env=env)
+    assert app.running()
+    assert x11.find_windows(desktop.display, WINDOW_TITLE) == [app.window]
+
+
 def test_unset_address_falls_back_to_the_runtime_directory_socket(server, desktop, start_app,
                                                                    tmp_path):
     server.serve_frontend(body=html())

@@ -40,20 +40,63 @@ TEST(SessionBusAddress, FollowsTheVariablesInOrder) {
         EXPECT_EQ(session_bus_address(env_of(c.env), 1234), c.expected) << c.what;
 }
 
-TEST(SessionBusAddress, ChecksParsability) {
-    for (const char* good : {"unix:path=/run/user/0/bus", "unix:path=/nonexistent/bus", "unix:abstract=x",
-                             "tcp:host=localhost,port=1", "unix:path=/a;unix:path=/b"})
-        EXPECT_TRUE(check_bus_address(good)) << good;
+// The check is the address grammar alone: whether a transport exists or a bus answers is for
+// connecting to find out.
+TEST(SessionBusAddress, ParsesByTheAddressGrammar) {
+    struct Case {
+        const char* what;
+        std::string address;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"one entry", "unix:path=/run/user/0/bus", true},
+        {"several keys", "unix:path=/tmp/b,guid=0123456789abcdef0123456789ABCDEF", true},
+        {"list", "unix:path=/a;tcp:host=localhost,port=1", true},
+        {"unknown transport", "nosuch:x=1", true},
+        {"transport with no keys", "autolaunch:", true},
+        {"transport without keys in a list", "unix:;unix:path=/b", true},
+        {"keys the transport does not know", "unix:nokey=1", true},
+        {"meaningless combination", "unix:path=/a,abstract=b", true},
+        {"listen-only key", "tcp:host=localhost,port=1,bind=*", true},
+        {"value that is not a number", "tcp:host=h,port=x", true},
+        {"repeated key", "unix:path=/a,path=/b", true},
+        {"empty value", "unix:path=", true},
+        {"every optionally escaped byte", "x:k=azAZ09-_/.*\\", true},
+        {"escapes, both cases", "unix:path=/a%20b%3d%3B%2c%FF%e9", true},
+        {"escaped optionally escaped bytes", "unix:path=%2F%61", true},
+        {"empty entries are skipped", ";unix:path=/a;;unix:path=/b;", true},
 
-    for (const char* bad : {"", "garbage", "unix:", "unix:path", "nosuchtransport:key=value",
-                            "unix:path=/a,abstract=b", "unix:nokey=1", "tcp:host=h,port=x"}) {
-        auto checked = check_bus_address(bad);
-        ASSERT_FALSE(checked) << bad;
-        EXPECT_EQ(checked.error().kind, ErrorKind::Parse) << bad;
-        EXPECT_NE(checked.error().message.find(std::string("\"") + bad + "\""), std::string::npos)
+        {"empty", "", false},
+        {"only separators", ";;", false},
+        {"no colon", "garbage", false},
+        {"words", "this is no address", false},
+        {"empty transport", ":path=/a", false},
+        {"pair without '='", "unix:path", false},
+        {"empty key", "unix:=/a", false},
+        {"empty pair", "unix:path=/a,,guid=1", false},
+        {"trailing comma", "unix:path=/a,", false},
+        {"bad entry later in the list", "unix:path=/a;garbage", false},
+        {"unescaped space", "unix:path=/a b", false},
+        {"unescaped '='", "unix:path=a=b", false},
+        {"unescaped ':'", "unix:path=/a:b", false},
+        {"unescaped non-ASCII", "unix:path=/\xc3\xa9", false},
+        {"unescaped NUL", std::string("unix:path=/a\0b", 14), false},
+        {"'%' without digits", "unix:path=/a%", false},
+        {"'%' with one digit", "unix:path=/a%4", false},
+        {"'%' with a non-hex digit", "unix:path=/a%4g", false},
+        {"'%' in a key", "unix:p%61th=/a", false},
+        {"space in the transport", "un ix:path=/a", false},
+        {"':' in a key", "unix:pa:th=/a", false},
+    };
+    for (const auto& c : cases) {
+        auto checked = check_bus_address(c.address);
+        EXPECT_EQ(checked.has_value(), c.parses) << c.what << ": " << c.address;
+        if (checked)
+            continue;
+        EXPECT_EQ(checked.error().kind, ErrorKind::Parse) << c.what;
+        EXPECT_EQ(checked.error().message.rfind("invalid session bus address \"" + c.address + "\"", 0), 0u)
             << checked.error().message;
     }
-    EXPECT_FALSE(check_bus_address(std::string("unix:path=/a\0b", 14)));
 }
 
 } // namespace

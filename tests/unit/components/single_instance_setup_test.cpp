@@ -112,6 +112,63 @@ TEST_F(SingleInstanceSetup, UnusableBusLeavesTheInstanceUnprotected) {
     EXPECT_EQ(app->clear_resources_calls(), 0);
 }
 
+// Only an address that cannot be parsed stops start-up; one that parses is handed to connecting,
+// which tries its entries in turn: a later entry that reaches the bus makes this instance the owner.
+TEST_F(SingleInstanceSetup, AddressStopsOnlyWhenItCannotBeParsed) {
+    // Autolaunching needs a display; without one it fails like any other unreachable bus.
+    g_unsetenv("DISPLAY");
+    enum class Expect { Stop, Owner, Unprotected };
+    const std::string live = address();
+    struct Case {
+        std::string address;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"this is no address", Expect::Stop},
+        {"", Expect::Stop},
+        {"unix:path=/a b;" + live, Expect::Stop},
+        {live + ";unix:path", Expect::Stop},
+        {live, Expect::Owner},
+        {"nosuch:x=1;" + live, Expect::Owner},
+        {"unixexec:path=/bin/true;" + live, Expect::Owner},
+        {std::string(no_bus) + ";" + live, Expect::Owner},
+        {";" + live + ";", Expect::Owner},
+        {"nosuch:x=1", Expect::Unprotected},
+        {"autolaunch:", Expect::Unprotected},
+        {"unixexec:path=/bin/true", Expect::Unprotected},
+        {"tcp:host=127.0.0.1,port=1,bind=*", Expect::Unprotected},
+        {"unix:", Expect::Unprotected},
+        {"unix:path=/nonexistent,abstract=x;nosuch:", Expect::Unprotected},
+    };
+    for (const auto& c : cases) {
+        auto app = std::make_shared<FakeApp>();
+        LaunchRecorder recorder;
+        SingleInstanceState state;
+        auto outcome = set_up_single_instance(state, settings_for("test.setup.addresses", recorder, app), app,
+                                              c.address);
+        switch (c.expect) {
+        case Expect::Stop:
+            ASSERT_FALSE(outcome) << c.address;
+            EXPECT_EQ(outcome.error().kind, ErrorKind::Parse) << c.address;
+            EXPECT_FALSE(state.well_known_name) << c.address;
+            break;
+        case Expect::Owner:
+            ASSERT_TRUE(outcome) << c.address << ": " << outcome.error().message;
+            EXPECT_EQ(*outcome, SetupOutcome::Owner) << c.address;
+            EXPECT_TRUE(name_has_owner("test.setup.addresses.SingleInstance")) << c.address;
+            break;
+        case Expect::Unprotected:
+            ASSERT_TRUE(outcome) << c.address << ": " << outcome.error().message;
+            EXPECT_EQ(*outcome, SetupOutcome::Unprotected) << c.address;
+            EXPECT_EQ(state.well_known_name, "test.setup.addresses.SingleInstance") << c.address;
+            break;
+        }
+        EXPECT_EQ(state.owner != nullptr, c.expect == Expect::Owner) << c.address;
+        single_instance_run_event(state, event(shell::RunEvent::Kind::Exit));
+        EXPECT_FALSE(name_has_owner("test.setup.addresses.SingleInstance")) << c.address;
+    }
+}
+
 TEST_F(SingleInstanceSetup, StopsOnAnUnparsableAddressOrInvalidNames) {
     struct Case {
         const char* what;
