@@ -6,6 +6,7 @@ import subprocess
 import pytest
 
 from rig import x11
+from rig.bus_monitor import BusMonitor
 from rig.pages import html
 from rig.processes import read_line, stop
 from rig.product import IDENTIFIER, TITLE
@@ -47,30 +48,6 @@ def bus_call(desktop, address, method, *args):
                        "org.freedesktop.DBus." + method, *args)
 
 
-class ReleaseMonitor:
-    """dbus-monitor on the refusing bus, logging every ReleaseName call with its argument."""
-
-    def __init__(self, desktop, address, path):
-        self.path = path
-        self._file = open(path, "wb")
-        self.process = subprocess.Popen(["dbus-monitor", "--address", address,
-                                         "type='method_call',member='ReleaseName'"],
-                                        stdin=subprocess.DEVNULL, stdout=self._file, stderr=subprocess.STDOUT)
-        # Ready once a release of our own shows up.
-        wait_for(lambda: self._probe(desktop, address), 20, "dbus-monitor to see a probe release")
-
-    def _probe(self, desktop, address):
-        bus_call(desktop, address, "ReleaseName", "org.brisquel.MonitorProbe")
-        return "org.brisquel.MonitorProbe" in self.text()
-
-    def text(self):
-        return self.path.read_bytes().decode(errors="replace")
-
-    def close(self):
-        stop(self.process)
-        self._file.close()
-
-
 def windows_of(app):
     """Visible windows titled like ours that belong to this run's process."""
     result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.process.pid),
@@ -85,7 +62,7 @@ def test_a_bus_that_refuses_the_name_leaves_every_launch_unprotected(server, des
     refused = bus_call(desktop, refusing_bus, "RequestName", NAME, "4")
     assert refused.returncode != 0 and "AccessDenied" in refused.stderr, refused
 
-    monitor = ReleaseMonitor(desktop, refusing_bus, desktop.directory / "release-monitor.log")
+    monitor = BusMonitor(desktop, refusing_bus, desktop.directory / "release-monitor.log")
     first = start_app(env={"DBUS_SESSION_BUS_ADDRESS": refusing_bus})
     first.wait_window()
     server.wait_report("ready", timeout=30)
@@ -104,6 +81,8 @@ def test_a_bus_that_refuses_the_name_leaves_every_launch_unprotected(server, des
         assert app.wait_exit() == 0
         assert app.stderr() == ""
     # An unprotected instance owns nothing, so it releases nothing at exit.
-    monitor_text = monitor.text()
+    monitor.settle()
+    releases = [message for message in monitor.messages()
+                if message.is_call("ReleaseName") and NAME in message.strings()]
     monitor.close()
-    assert NAME not in monitor_text, monitor_text
+    assert releases == []

@@ -3,10 +3,10 @@ release of the name at exit, with real peers on the desktop's private bus."""
 
 import re
 import subprocess
-from pathlib import Path
 
 from rig import x11
 from rig.app import binary
+from rig.bus_monitor import BusMonitor
 from rig.pages import html
 from rig.product import IDENTIFIER, STARTUP_FAILURE_STATUS, TITLE, window_state_file
 from rig.wait import hold_still, wait_equal, wait_for
@@ -48,39 +48,18 @@ def owner_pid(desktop):
     return int(match.group(1)) if match else None
 
 
-class CallMonitor:
-    """dbus-monitor on the session bus, showing every ExecuteCallback call's body."""
+def name_owner(desktop):
+    """The unique name of the connection that owns the name."""
+    result = bus_call(desktop, "GetNameOwner", NAME)
+    match = re.match(r"\('(:[0-9.]+)',\)", result.stdout.strip())
+    assert match, result
+    return match.group(1)
 
-    def __init__(self, desktop, directory: Path):
-        self.path = directory / "monitor.log"
-        self._file = open(self.path, "wb")
-        self.process = subprocess.Popen(
-            ["dbus-monitor", "--address", desktop.bus_address,
-             f"type='method_call',interface='{INTERFACE}',member='ExecuteCallback'"],
-            stdin=subprocess.DEVNULL, stdout=self._file, stderr=subprocess.STDOUT)
-        # Ready once a call of our own shows up.
-        wait_for(lambda: self._probe(desktop), 20, "dbus-monitor to see a probe call")
 
-    def _probe(self, desktop):
-        gdbus_call(desktop, f"{INTERFACE}.ExecuteCallback", "['monitor-probe']", "")
-        return "monitor-probe" in self.text()
-
-    def text(self):
-        return self.path.read_bytes().decode(errors="replace")
-
-    def bodies(self):
-        """(argv, cwd) of every call seen, in order, the probes left out."""
-        calls = []
-        for block in self.text().split("method call ")[1:]:
-            strings = re.findall(r'^\s*string "(.*)"$', block, re.MULTILINE)
-            if strings and strings[0] != "monitor-probe":
-                calls.append((strings[:-1], strings[-1]))
-        return calls
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(10)
-        self._file.close()
+def forwarded_calls(monitor):
+    """(argv, cwd) of every ExecuteCallback call the bus has seen, in order."""
+    calls = [message.strings() for message in monitor.messages() if message.is_call("ExecuteCallback")]
+    return [(strings[:-1], strings[-1]) for strings in calls]
 
 
 # Owns the name on the session bus and exports nothing; its bus library answers every call with
@@ -196,7 +175,7 @@ def test_forwarded_argv_and_removed_cwd(server, desktop, start_app, tmp_path):
     server.serve_frontend(body=html())
     app = start_app()
     app.wait_window()
-    monitor = CallMonitor(desktop, tmp_path)
+    monitor = BusMonitor(desktop, desktop.bus_address, tmp_path / "monitor.log")
     try:
         gone = tmp_path / "gone"
         gone.mkdir()
@@ -210,7 +189,7 @@ def test_forwarded_argv_and_removed_cwd(server, desktop, start_app, tmp_path):
         assert launcher.returncode == 0
         assert (tmp_path / "removed-cwd.stdout").read_bytes() == b""
         assert (tmp_path / "removed-cwd.stderr").read_bytes() == b""
-        calls = wait_for(monitor.bodies, 20, "the forwarded call to show in the monitor")
+        calls = wait_for(lambda: forwarded_calls(monitor), 20, "the forwarded call to show in the monitor")
     finally:
         monitor.close()
     argv, cwd = calls[0]
@@ -283,6 +262,30 @@ def test_name_is_free_after_an_ordinary_quit_and_the_next_launch_owns_it(server,
     again = start_app()
     again.wait_window()
     assert owner_pid(desktop) == again.process.pid
+
+
+def test_the_bus_sees_do_not_queue_and_the_release_before_the_owner_leaves(server, desktop, start_app,
+                                                                           tmp_path):
+    server.serve_frontend(body=html())
+    monitor = BusMonitor(desktop, desktop.bus_address, tmp_path / "bus-monitor.log")
+    try:
+        app = start_app()
+        app.wait_window()
+        owner = name_owner(desktop)
+        app.close_via_window_manager()
+        assert app.wait_exit(30) == 0
+        monitor.settle()
+        messages = monitor.messages()
+    finally:
+        monitor.close()
+    requests = [message.args for message in messages if message.is_call("RequestName", owner)]
+    assert requests == [[("string", NAME), ("uint32", "4")]]
+    releases = [index for index, message in enumerate(messages) if message.is_call("ReleaseName", owner)]
+    assert [messages[index].args for index in releases] == [[("string", NAME)]]
+    # The bus names the owner's connection gone once the process has ended; the release came first.
+    gone = [index for index, message in enumerate(messages)
+            if message.is_signal("NameOwnerChanged") and message.strings() == [owner, owner, ""]]
+    assert len(gone) == 1 and releases[0] < gone[0], (releases, gone)
 
 
 def test_launch_while_the_name_belongs_to_a_peer_without_the_interface(desktop, start_app):
