@@ -2,25 +2,13 @@
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/invocation_key.hpp"
-#include "components/single_instance.hpp"
-#include "components/window_state.hpp"
 #include "main/context_thread.hpp"
-#include "main/second_instance.hpp"
+#include "main/program_components.hpp"
 #include "shell/builder.hpp"
 #include "shell/fatal.hpp"
 #include "shell/shell.hpp"
 
 namespace brisquel {
-
-namespace {
-
-void add_component(shell::ShellBuilder& builder, Result<shell::ShellComponent> component) {
-    if (!component)
-        shell::fatal("valid plugin: " + component.error().message);
-    builder.add(std::move(*component));
-}
-
-} // namespace
 
 void run_shell() {
     auto key = bridge::make_invocation_key();
@@ -31,10 +19,7 @@ void run_shell() {
         shell::fatal(shell::unexpected_failure_text(script.error()));
     shell::ShellBuilder builder(std::move(*key), std::move(*script));
 
-    components::SingleInstanceSettings single_instance;
-    single_instance.callback = on_second_instance;
-    add_component(builder, components::make_single_instance_component(std::move(single_instance)));
-    add_component(builder, components::make_window_state_component(components::WindowStateSettings{}));
+    add_program_components(builder);
 
     auto context = build_context_on_thread(build_program_context);
     if (!context)

@@ -7,6 +7,7 @@ import subprocess
 from rig import x11
 from rig.app import binary
 from rig.bus_monitor import BusMonitor
+from rig.bus_proxy import HoldingBusProxy
 from rig.pages import html
 from rig.product import IDENTIFIER, STARTUP_FAILURE_STATUS, TITLE, window_state_file
 from rig.wait import hold_still, wait_equal, wait_for
@@ -286,6 +287,25 @@ def test_the_bus_sees_do_not_queue_and_the_release_before_the_owner_leaves(serve
     gone = [index for index, message in enumerate(messages)
             if message.is_signal("NameOwnerChanged") and message.strings() == [owner, owner, ""]]
     assert len(gone) == 1 and releases[0] < gone[0], (releases, gone)
+
+
+def test_at_exit_the_name_is_released_before_the_window_state_file_is_written(server, desktop,
+                                                                               start_app):
+    server.serve_frontend(body=html())
+    state_file = window_state_file(desktop)
+    with HoldingBusProxy(desktop.bus_address, desktop.runtime_dir / "held-bus", b"ReleaseName") as proxy:
+        app = start_app(env={"DBUS_SESSION_BUS_ADDRESS": proxy.address})
+        app.wait_window()
+        assert name_has_owner(desktop)
+        app.close_via_window_manager()
+        # The release waits for its answer, which the proxy holds back: the file must wait too.
+        wait_for(proxy.holding, 30, "the program to send the release of the name")
+        hold_still(state_file.exists, 2, "the window-state file written before the release was answered")
+        assert app.running()
+        proxy.let_go()
+        assert app.wait_exit(30) == 0
+    assert state_file.exists()
+    assert not name_has_owner(desktop)
 
 
 def test_launch_while_the_name_belongs_to_a_peer_without_the_interface(desktop, start_app):

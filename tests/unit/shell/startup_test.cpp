@@ -1,4 +1,5 @@
 #include "main/context_thread.hpp"
+#include "main/program_components.hpp"
 #include "main/runtime_start.hpp"
 #include "shell/fatal.hpp"
 
@@ -13,9 +14,39 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace brisquel {
 namespace {
+
+// A registered component: its name and which hooks it carries.
+struct Registered {
+    std::string name;
+    bool setup, window_ready, run_event, command;
+    bool operator==(const Registered&) const = default;
+    friend void PrintTo(const Registered& r, std::ostream* os) {
+        *os << r.name << " (setup " << r.setup << ", window-ready " << r.window_ready << ", run-event "
+            << r.run_event << ", command " << r.command << ")";
+    }
+};
+
+// The run-event hooks run in list order, so this order is also the order of the exit hooks: the
+// bus name is given up before the window-state file is written.
+TEST(ProgramComponentsTest, SingleInstanceThenWindowStateWithTheirHooks) {
+    shell::ShellBuilder builder("key", "script");
+    add_program_components(builder);
+    std::vector<Registered> registered;
+    for (const auto& component : builder.components.items()) {
+        const auto& hooks = component.hooks();
+        registered.push_back({component.name(), bool(hooks.setup), bool(hooks.window_ready), bool(hooks.run_event),
+                              bool(hooks.command)});
+    }
+    const std::vector<Registered> expected = {
+        {"single-instance", true, false, true, false},
+        {"window-state", true, true, true, true},
+    };
+    EXPECT_EQ(registered, expected);
+}
 
 TEST(ContextThreadTest, StackIsEightMebibytesUnlessTheSystemNeedsMore) {
     EXPECT_EQ(context_stack_size(16384), 8388608u);

@@ -1,0 +1,13 @@
+#pragma once
+// The program's own two components, registered in the order their hooks must run.
+
+#include "shell/builder.hpp"
+
+namespace brisquel {
+
+// Adds "single-instance", then "window-state". Its run-event hook releases the bus name at exit
+// before the window-state hook writes the file, so a launch that sees the name free also finds
+// the file complete. A component the builder refuses stops start-up (status 101).
+void add_program_components(shell::ShellBuilder& builder);
+
+} // namespace brisquel
