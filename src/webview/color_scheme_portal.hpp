@@ -1,16 +1,13 @@
 #pragma once
-// The desktop's colour-scheme preference, read from the settings portal.
-
-#include <cstdint>
-#include <optional>
+// The desktop's colour-scheme preference, followed through the settings portal.
 
 namespace brisquel::webview {
 
-// The "color-scheme" value (0 none, 1 prefer dark, 2 prefer light) or nothing when the portal
-// cannot be reached or answers something else within a short time.
-[[nodiscard]] std::optional<std::uint32_t> read_portal_color_scheme();
-
-// Sets GTK's dark-theme preference from the portal when it answers; leaves it alone otherwise.
-void apply_portal_color_scheme();
+// Reads the preference and then follows the portal's announcements of changes for the rest of the
+// process, setting GTK's dark-theme preference each time: prefer dark for 1, not for any other
+// number. Without a bus, without a portal or without the setting nothing is set. The start-up read
+// holds the caller back a short, bounded time at most, connecting included; an answer that comes
+// later is applied when it arrives. Only the first call does anything. Main thread only.
+void follow_portal_color_scheme();
 
 } // namespace brisquel::webview

@@ -318,7 +318,7 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                      *def.theme == config::Theme::Dark ? TRUE : FALSE, nullptr);
     else
-        apply_portal_color_scheme();
+        follow_portal_color_scheme();
     if (def.visible)
         gtk_widget_show_all(widget);
     if (args.hooks.connect_window_events)

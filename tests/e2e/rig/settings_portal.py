@@ -1,0 +1,123 @@
+"""A stand-in for the desktop's settings portal on a test's private session bus.
+
+Run as a program (`/usr/bin/python3 settings_portal.py MODE`) in the session's environment; it
+prints "ready" once it owns the portal's name. MODE is the colour-scheme number it holds, or
+"without-setting" (Read answers that there is no such setting), or "silent" (Read is never
+answered). Besides the portal's own interface it offers a control method,
+org.brisquel.test.PortalControl.SetColorScheme(u), which changes the number and announces the
+change as the portal does, with SettingChanged.
+
+From a test, use SettingsPortal.start(desktop, mode) (the `settings_portal` fixture).
+"""
+
+import subprocess
+import sys
+from pathlib import Path
+
+SERVICE = "org.freedesktop.portal.Desktop"
+OBJECT = "/org/freedesktop/portal/desktop"
+SETTINGS = "org.freedesktop.portal.Settings"
+CONTROL = "org.brisquel.test.PortalControl"
+APPEARANCE = "org.freedesktop.appearance"
+COLOR_SCHEME = "color-scheme"
+DARK, LIGHT, NO_PREFERENCE = 1, 2, 0
+
+# Read and ReadOne take and give the same; they differ in how deep the value is wrapped.
+READ_METHODS = "".join(f"""
+    <method name="{name}">
+      <arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>""" for name in ("Read", "ReadOne"))
+
+INTERFACES = f"""
+<node>
+  <interface name="{SETTINGS}">{READ_METHODS}
+    <signal name="SettingChanged">
+      <arg type="s" name="namespace"/><arg type="s" name="key"/><arg type="v" name="value"/>
+    </signal>
+    <property name="version" type="u" access="read"/>
+  </interface>
+  <interface name="{CONTROL}">
+    <method name="SetColorScheme"><arg type="u" name="value" direction="in"/></method>
+  </interface>
+</node>
+"""
+
+
+class SettingsPortal:
+    """The running stand-in; `set_color_scheme` makes it announce a change."""
+
+    def __init__(self, desktop, process):
+        self.desktop = desktop
+        self.process = process
+
+    @classmethod
+    def start(cls, desktop, mode):
+        from .processes import read_line
+        log = open(desktop.directory / "settings-portal.log", "wb")
+        process = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).resolve()), str(mode)],
+                                   env=desktop.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=log)
+        log.close()
+        desktop._processes.append(process)  # ended with the desktop, by its own id
+        line = read_line(process.stdout, 20, "the settings portal to own its name")
+        assert line == "ready", f"the settings portal said {line!r}"
+        return cls(desktop, process)
+
+    def set_color_scheme(self, value):
+        done = self.desktop.run("gdbus", "call", "--session", "--dest", SERVICE,
+                                "--object-path", OBJECT, "--method", f"{CONTROL}.SetColorScheme",
+                                f"uint32 {value}")
+        assert done.returncode == 0, done.stderr
+
+
+def serve(mode):
+    from gi.repository import Gio, GLib
+
+    state = {"scheme": None if mode in ("without-setting", "silent") else int(mode)}
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    node = Gio.DBusNodeInfo.new_for_xml(INTERFACES)
+    held = []  # unanswered calls of the silent mode stay alive here
+
+    def on_call(connection, sender, path, interface, method, parameters, invocation):
+        if interface == CONTROL:
+            state["scheme"] = parameters.unpack()[0]
+            connection.emit_signal(None, OBJECT, SETTINGS, "SettingChanged",
+                                   GLib.Variant("(ssv)", (APPEARANCE, COLOR_SCHEME,
+                                                          GLib.Variant("u", state["scheme"]))))
+            invocation.return_value(None)
+            return
+        if mode == "silent":
+            held.append(invocation)
+            return
+        namespace, key = parameters.unpack()
+        if (namespace, key) != (APPEARANCE, COLOR_SCHEME) or state["scheme"] is None:
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound",
+                                         "Requested setting not found")
+            return
+        value = GLib.Variant("u", state["scheme"])
+        # Read is the older call: it wraps the value in one more variant than ReadOne.
+        if method == "Read":
+            value = GLib.Variant("v", value)
+        invocation.return_value(GLib.Variant("(v)", (value,)))
+
+    def on_property(connection, sender, path, interface, name):
+        return GLib.Variant("u", 2)
+
+    for interface in node.interfaces:
+        bus.register_object(OBJECT, interface, on_call, on_property, None)
+    loop = GLib.MainLoop()
+
+    def on_acquired(connection, name):
+        print("ready", flush=True)
+
+    def on_lost(connection, name):
+        print("name lost", flush=True)
+        loop.quit()
+
+    Gio.bus_own_name_on_connection(bus, SERVICE, Gio.BusNameOwnerFlags.NONE, on_acquired, on_lost)
+    loop.run()
+
+
+if __name__ == "__main__":
+    serve(sys.argv[1])

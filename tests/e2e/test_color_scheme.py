@@ -1,0 +1,115 @@
+"""The desktop's colour-scheme preference, read from the settings portal at start and followed
+while the program runs, as the page's `prefers-color-scheme` sees it."""
+
+import pytest
+
+from rig.pages import html
+from rig.settings_portal import DARK, LIGHT, NO_PREFERENCE, SettingsPortal
+
+# Reports the media query's state at load and every change event after it, numbered.
+PAGE = html("""
+const query = matchMedia('(prefers-color-scheme: dark)');
+let changes = 0;
+query.addEventListener('change', (event) => {
+  changes += 1;
+  report('change-' + changes, {matches: event.matches, now: query.matches});
+});
+report('loaded', {matches: query.matches});
+""")
+
+
+@pytest.fixture
+def settings_portal(desktop):
+    return lambda mode: SettingsPortal.start(desktop, mode)
+
+
+def start_and_load(server, start_app):
+    server.serve_frontend(body=PAGE)
+    app = start_app()
+    app.wait_window()
+    return app, server.wait_report("loaded", timeout=30)["matches"]
+
+
+def expect_change(server, number, dark):
+    change = server.wait_report(f"change-{number}", timeout=20)
+    assert (change["matches"], change["now"]) == (dark, dark), change
+
+
+@pytest.mark.parametrize("mode, dark", [(DARK, True), (LIGHT, False), (NO_PREFERENCE, False)])
+def test_the_portal_value_at_start_decides_the_page_scheme(server, start_app, settings_portal,
+                                                           mode, dark):
+    settings_portal(mode)
+    _, matches = start_and_load(server, start_app)
+    assert matches is dark
+
+
+def test_a_change_announced_by_the_portal_reaches_the_page_each_time(server, start_app,
+                                                                    settings_portal):
+    portal = settings_portal(DARK)
+    _, matches = start_and_load(server, start_app)
+    assert matches is True
+    portal.set_color_scheme(LIGHT)
+    expect_change(server, 1, False)
+    portal.set_color_scheme(DARK)
+    expect_change(server, 2, True)
+    portal.set_color_scheme(NO_PREFERENCE)
+    expect_change(server, 3, False)
+
+
+@pytest.mark.parametrize("mode", [None, "without-setting", "silent"],
+                         ids=["no-portal", "without-setting", "silent-portal"])
+def test_without_an_answer_the_page_keeps_the_engine_default_and_the_program_runs(
+        server, start_app, settings_portal, mode):
+    if mode is not None:
+        settings_portal(mode)
+    app, matches = start_and_load(server, start_app)
+    assert matches is False
+    assert app.running()
+    app.close_via_window_manager()
+    assert app.wait_exit() == 0
+    assert app.stderr() == ""
+
+
+def test_a_portal_that_never_answers_the_read_is_still_followed_afterwards(server, start_app,
+                                                                           settings_portal):
+    portal = settings_portal("silent")
+    start_and_load(server, start_app)
+    portal.set_color_scheme(DARK)
+    expect_change(server, 1, True)
+
+
+def test_a_portal_that_comes_later_is_followed(server, start_app, settings_portal):
+    start_and_load(server, start_app)
+    settings_portal(NO_PREFERENCE).set_color_scheme(DARK)
+    expect_change(server, 1, True)
+
+
+# Asks for /after until the test serves it, then reports the media query once more.
+AFTER = html("""
+report('loaded', {matches: matchMedia('(prefers-color-scheme: dark)').matches});
+async function poll() {
+  const answer = await fetch('/after', {cache: 'no-store'});
+  if (answer.ok)
+    report('after', {matches: matchMedia('(prefers-color-scheme: dark)').matches});
+  else
+    setTimeout(poll, 200);
+}
+poll();
+""")
+
+
+def test_the_bus_going_away_leaves_the_scheme_and_the_window(server, desktop, start_app,
+                                                            settings_portal):
+    settings_portal(DARK)
+    server.serve_frontend(body=AFTER)
+    app = start_app()
+    app.wait_window()
+    assert server.wait_report("loaded", timeout=30)["matches"] is True
+    daemon = next(p for p in desktop._processes if p.args[0] == "dbus-daemon")
+    daemon.kill()
+    daemon.wait(10)
+    server.route("/after", body="go")
+    assert server.wait_report("after", timeout=30)["matches"] is True
+    assert app.running()
+    app.close_via_window_manager()
+    assert app.wait_exit() == 0
