@@ -306,8 +306,12 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
     gtk_window_set_title(w, def.title.c_str());
     if (def.fullscreen)
         gtk_window_fullscreen(w);
-    gtk_widget_set_visible(widget, def.visible);
+    // The frame is settled before the window is first shown: on Wayland GTK draws the title bar
+    // itself, and a window shown with it keeps the bar's height in its content when the bar is
+    // then taken away. Under X the window manager frames the window, so the order makes no
+    // difference there.
     gtk_window_set_decorated(w, def.decorations);
+    gtk_widget_set_visible(widget, def.visible);
     if (def.alwaysOnTop)
         gtk_window_set_keep_above(w, TRUE);
     if (def.alwaysOnBottom)

@@ -31,10 +31,10 @@ class Desktop:
             folder.mkdir(parents=True, exist_ok=True)
         self.runtime_dir.chmod(0o700)
         self._processes = []
-        self.display = self._start_xvfb()
+        self.display = self._start_display()
         self.bus_address = self._start_bus()
         if window_manager:
-            self._start_openbox()
+            self._start_window_manager()
 
     def _log(self, name):
         return open(self.directory / f"{name}.log", "wb")
@@ -43,6 +43,16 @@ class Desktop:
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, **kwargs)
         self._processes.append(process)
         return process
+
+    def _start_display(self):
+        return self._start_xvfb()
+
+    def _start_window_manager(self):
+        self._start_openbox()
+
+    def display_env(self):
+        """What tells a client where the display is."""
+        return {"DISPLAY": self.display}
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -86,7 +96,7 @@ class Desktop:
     def env(self):
         """The program's environment: the display, the private bus and the home folders."""
         env = self.base_env()
-        env["DISPLAY"] = self.display
+        env.update(self.display_env())
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
 
@@ -103,3 +113,37 @@ class Desktop:
             stop(process)
         self._processes.clear()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+class WaylandDesktop(Desktop):
+    """The same session on a Wayland compositor instead of X: a headless weston, no X display.
+
+    `display` is the compositor's socket name (in the runtime directory); the program gets it as
+    WAYLAND_DISPLAY, with GDK_BACKEND=wayland and no DISPLAY. weston draws no window frames of its
+    own: a client decorates its windows itself, or they have none.
+    """
+
+    SOCKET = "brq-wayland"
+
+    def _start_display(self):
+        width, height = SCREEN
+        socket = self.runtime_dir / self.SOCKET
+        with self._log("weston") as log:
+            process = self._spawn(["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+                                   f"--width={width}", f"--height={height}", "--no-config",
+                                   "--idle-time=0"],
+                                  stdout=log, stderr=log, env=self.base_env())
+
+        def listening():
+            if process.poll() is not None:
+                raise AssertionError(f"weston ended with status {process.returncode}; see "
+                                     f"{self.directory / 'weston.log'}")
+            return socket.is_socket()
+        wait_for(listening, 20, "weston to open its socket")
+        return self.SOCKET
+
+    def _start_window_manager(self):
+        pass  # the compositor is the window manager
+
+    def display_env(self):
+        return {"WAYLAND_DISPLAY": self.display, "GDK_BACKEND": "wayland"}
