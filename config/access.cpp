@@ -14,7 +14,7 @@ bool any_matches(const std::vector<GlobPattern>& patterns, std::string_view labe
 bool OriginContext::matches(const Origin& origin) const {
     if (kind == Kind::Local)
         return origin.is_local();
-    return !origin.is_local() && pattern && pattern->matches(origin.url);
+    return origin.kind == Origin::Kind::Remote && pattern && pattern->matches(origin.url);
 }
 
 Origin classify_origin(const Url& request_url, const Url& frontend_location,

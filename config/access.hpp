@@ -33,13 +33,14 @@ inline constexpr std::string_view asset_scheme = "brisquel";
 inline constexpr std::string_view channel_fetch_command = "plugin:__brisquel|channel_data";
 inline constexpr std::string_view plugin_prefix = "plugin:";
 
-// Where a request comes from: local content, or a remote page with its whole URL.
+// Where a request comes from: local content, or a remote page with its whole URL. An origin
+// nobody classified is neither, so it matches no grant and never passes as local content.
 struct Origin {
-    enum class Kind { Local, Remote };
-    Kind kind = Kind::Local;
+    enum class Kind { Unclassified, Local, Remote };
+    Kind kind = Kind::Unclassified;
     Url url; // meaningful for Remote only
 
-    static Origin local() { return {}; }
+    static Origin local() { return {Kind::Local, {}}; }
     static Origin remote(Url url) { return {Kind::Remote, std::move(url)}; }
     bool is_local() const { return kind == Kind::Local; }
 };

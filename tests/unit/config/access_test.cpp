@@ -215,6 +215,22 @@ TEST(EnforceTest, DeniedCommandsAndTheApplicationCommandSwitch) {
     EXPECT_FALSE(decide("greet", "https://good.example/").granted);
 }
 
+// An origin nobody classified is neither local nor any remote page: it gets nothing, not even the
+// unchecked pass of application commands that local content gets.
+TEST(AccessCheckTest, UnclassifiedOriginGetsNothing) {
+    const AccessControl& access = context().access;
+    const Origin unclassified;
+    EXPECT_FALSE(unclassified.is_local());
+    for (const char* command : {"plugin:window|close", "plugin:window|minimize", "hello"}) {
+        EXPECT_FALSE(check_access(access, command, "main", "main", unclassified)) << command;
+        const AccessDecision d = enforce(access, command, "main", "main", unclassified);
+        EXPECT_FALSE(d.granted) << command;
+        EXPECT_EQ(d.refusal, refusal_message(command));
+    }
+    // Only the channel-fetch command stays outside the check, whatever the origin.
+    EXPECT_TRUE(enforce(access, channel_fetch_command, "main", "main", unclassified).granted);
+}
+
 TEST(AccessGuardTest, EnforcesUnderTheLockAndReadsLabelsThere) {
     AppContext ctx = *build_app_context(AssetStore{});
     const AccessGuard guard(std::move(ctx.access));
