@@ -535,6 +535,7 @@
   );
 
   const path = {
+    ...generated('path'),
     BaseDirectory,
     get sep() {
       return (internals() && internals().path && internals().path.sep) || '/';
@@ -542,7 +543,6 @@
     get delimiter() {
       return (internals() && internals().path && internals().path.delimiter) || ':';
     },
-    ...generated('path'),
   };
   for (const [name, directory] of Object.entries(BaseDirectory)) {
     const functionName = `${name.charAt(0).toLowerCase()}${name.slice(1)}Dir`;
@@ -727,7 +727,9 @@
 
   // ---- app -------------------------------------------------------------------------------------
 
+  // The table's functions first, so that a wrapper written here wins over one of the same name.
   const app = {
+    ...generated('app'),
     getVersion: sender('app', 'version'),
     getName: sender('app', 'name'),
     getShellVersion: sender('app', 'shell_version'),
@@ -743,7 +745,6 @@
     defaultWindowIcon() {
       return sender('app', 'default_window_icon')().then((rid) => (rid === null ? null : new Image(rid)));
     },
-    ...generated('app'),
   };
 
   const brisquel = {

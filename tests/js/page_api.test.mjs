@@ -199,3 +199,105 @@ test('the command table names exactly the catalogue commands', (t) => {
   const page = createPage();
   assert.deepEqual(page.json('brisquel.commands'), catalogue);
 });
+
+// Every wrapper written by hand rather than made from the command table: what it sends and what
+// its promise gives back for a given answer of the shell. A table-made function of the same name
+// must not replace any of them.
+test('every hand-written wrapper sends its command and shapes its answer', async () => {
+  const answers = {
+    'plugin:app|default_window_icon': 7,
+    'plugin:window|get_all_windows': ['main', 'other'],
+    'plugin:webview|get_all_webviews': ['main'],
+    'plugin:window|inner_size': { width: 10, height: 20 },
+    'plugin:window|outer_size': { width: 12, height: 24 },
+    'plugin:window|inner_position': { x: 1, y: 2 },
+    'plugin:window|outer_position': { x: -3, y: 4 },
+    'plugin:webview|webview_position': { x: 5, y: 6 },
+    'plugin:webview|webview_size': { width: 30, height: 40 },
+    'plugin:image|new': 11,
+    'plugin:image|from_bytes': 12,
+    'plugin:image|from_path': 13,
+    'plugin:image|rgba': [1, 2, 3, 4],
+    'plugin:image|size': { width: 1, height: 1 },
+    'plugin:event|listen': 5,
+  };
+  // The result as plain data, with the class name of an object that has one of its own.
+  const shape = `(value) => value === null || typeof value !== 'object' ? value :
+      Array.isArray(value) ? value.map((v) => (v && v.constructor.name !== 'Object' ? [v.constructor.name, { ...v }] : v)) :
+      [value.constructor.name, value instanceof Uint8Array ? Array.from(value) : { ...value }]`;
+  const W = 'brisquel.window.getCurrentWindow()';
+  const V = 'brisquel.webview.getCurrentWebview()';
+  const cases = [
+    ['brisquel.app.defaultWindowIcon()', 'plugin:app|default_window_icon', {}, ['Image', { rid: 7 }]],
+    ['brisquel.app.getVersion()', 'plugin:app|version', {}, null],
+    ['brisquel.app.getName()', 'plugin:app|name', {}, null],
+    ['brisquel.app.getShellVersion()', 'plugin:app|shell_version', {}, null],
+    ['brisquel.app.getIdentifier()', 'plugin:app|identifier', {}, null],
+    ['brisquel.app.getBundleType()', 'plugin:app|bundle_type', {}, null],
+    ['brisquel.app.show()', 'plugin:app|app_show', {}, null],
+    ['brisquel.app.hide()', 'plugin:app|app_hide', {}, null],
+    [`brisquel.app.setTheme('dark')`, 'plugin:app|set_app_theme', { theme: 'dark' }, null],
+    ['brisquel.app.setDockVisibility(false)', 'plugin:app|set_dock_visibility', { visible: false }, null],
+    ['brisquel.app.fetchDataStoreIdentifiers()', 'plugin:app|fetch_data_store_identifiers', {}, null],
+    [`brisquel.app.removeDataStore('u')`, 'plugin:app|remove_data_store', { uuid: 'u' }, null],
+    ['brisquel.app.supportsMultipleWindows()', 'plugin:app|supports_multiple_windows', {}, null],
+    [`brisquel.event.emit('e', 1)`, 'plugin:event|emit', { event: 'e', payload: 1 }, null],
+    [`brisquel.event.emitTo('other', 'e', 2)`, 'plugin:event|emit_to',
+      { target: { kind: 'label', label: 'other' }, event: 'e', payload: 2 }, null],
+    ['brisquel.image.Image.new([0, 0, 0, 255], 1, 1)', 'plugin:image|new',
+      { rgba: [0, 0, 0, 255], width: 1, height: 1 }, ['Image', { rid: 11 }]],
+    ['brisquel.image.Image.fromBytes([9])', 'plugin:image|from_bytes', { bytes: [9] }, ['Image', { rid: 12 }]],
+    [`brisquel.image.Image.fromPath('/i.png')`, 'plugin:image|from_path', { path: '/i.png' }, ['Image', { rid: 13 }]],
+    ['new brisquel.image.Image(4).rgba()', 'plugin:image|rgba', { rid: 4 }, ['Uint8Array', [1, 2, 3, 4]]],
+    ['new brisquel.image.Image(4).size()', 'plugin:image|size', { rid: 4 }, ['Object', { width: 1, height: 1 }]],
+    ['new brisquel.core.Resource(9).close()', 'plugin:resources|close', { rid: 9 }, null],
+    ['brisquel.path.homeDir()', 'plugin:path|resolve_directory', { directory: 'Home' }, null],
+    ['brisquel.window.getAllWindows()', 'plugin:window|get_all_windows', {},
+      [['Window', { label: 'main' }], ['Window', { label: 'other' }]]],
+    [`brisquel.window.Window.getByLabel('other')`, 'plugin:window|get_all_windows', {}, ['Window', { label: 'other' }]],
+    [`brisquel.window.Window.getByLabel('none')`, 'plugin:window|get_all_windows', {}, null],
+    [`${W}.innerSize()`, 'plugin:window|inner_size', { label: 'main' },
+      ['PhysicalSize', { type: 'Physical', width: 10, height: 20 }]],
+    [`${W}.outerSize()`, 'plugin:window|outer_size', { label: 'main' },
+      ['PhysicalSize', { type: 'Physical', width: 12, height: 24 }]],
+    [`${W}.innerPosition()`, 'plugin:window|inner_position', { label: 'main' },
+      ['PhysicalPosition', { type: 'Physical', x: 1, y: 2 }]],
+    [`${W}.outerPosition()`, 'plugin:window|outer_position', { label: 'main' },
+      ['PhysicalPosition', { type: 'Physical', x: -3, y: 4 }]],
+    [`${W}.emit('e', 3)`, 'plugin:event|emit', { event: 'e', payload: 3 }, null],
+    [`${W}.emitTo('x', 'e', 4)`, 'plugin:event|emit_to', { target: { kind: 'label', label: 'x' }, event: 'e', payload: 4 }, null],
+    ['brisquel.webview.getAllWebviews()', 'plugin:webview|get_all_webviews', {}, [['Webview', { label: 'main' }]]],
+    [`${V}.position()`, 'plugin:webview|webview_position', { label: 'main' },
+      ['PhysicalPosition', { type: 'Physical', x: 5, y: 6 }]],
+    [`${V}.size()`, 'plugin:webview|webview_size', { label: 'main' },
+      ['PhysicalSize', { type: 'Physical', width: 30, height: 40 }]],
+    [`${V}.close()`, 'plugin:webview|webview_close', { label: 'main' }, null],
+    [`${V}.show()`, 'plugin:webview|webview_show', { label: 'main' }, null],
+    [`${V}.hide()`, 'plugin:webview|webview_hide', { label: 'main' }, null],
+    [`${V}.setFocus()`, 'plugin:webview|set_webview_focus', { label: 'main' }, null],
+    [`${V}.setSize(1)`, 'plugin:webview|set_webview_size', { label: 'main', value: 1 }, null],
+    [`${V}.setPosition(2)`, 'plugin:webview|set_webview_position', { label: 'main', value: 2 }, null],
+    [`${V}.setZoom(3)`, 'plugin:webview|set_webview_zoom', { label: 'main', value: 3 }, null],
+    [`${V}.setAutoResize(true)`, 'plugin:webview|set_webview_auto_resize', { label: 'main', value: true }, null],
+    [`${V}.setBackgroundColor('red')`, 'plugin:webview|set_webview_background_color', { label: 'main', color: 'red' }, null],
+    [`${V}.reparent('w2')`, 'plugin:webview|reparent', { label: 'main', window: 'w2' }, null],
+    [`${V}.clearAllBrowsingData()`, 'plugin:webview|clear_all_browsing_data', { label: 'main' }, null],
+    [`${V}.print()`, 'plugin:webview|print', { label: 'main' }, null],
+    // A web-view window takes the web view's own methods, but close, show and hide act on the window.
+    ['brisquel.webviewWindow.getCurrentWebviewWindow().setZoom(2)', 'plugin:webview|set_webview_zoom',
+      { label: 'main', value: 2 }, null],
+    ['brisquel.webviewWindow.getCurrentWebviewWindow().close()', 'plugin:window|close', { label: 'main' }, null],
+  ];
+  const page = mockedPage((cmd) => (cmd in answers ? answers[cmd] : null));
+  page.run(`shape = ${shape}`);
+  for (const [expression, command, payload, result] of cases) {
+    page.calls.length = 0;
+    page.run(`pending = ${expression}.then(shape)`);
+    const value = JSON.parse(JSON.stringify(await page.run('pending')));
+    assert.deepEqual(page.calls, [[command, payload]], expression);
+    assert.deepEqual(value, result, expression);
+  }
+  page.calls.length = 0;
+  assert.equal(await page.run(`brisquel.mocks.mockInvoke(() => null), brisquel.app.defaultWindowIcon()`), null,
+    'no icon is no image');
+});
