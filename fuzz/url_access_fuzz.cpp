@@ -2,10 +2,12 @@
 // lines: the request's URL, the command, the window label and the web-view label (the last three
 // default to a granted command in window "main").
 //
-// Properties: a URL that parses serialises to a text that parses to the same URL; an origin is
-// local only for the asset scheme at localhost or the frontend's scheme, host and port; only the six
-// window commands are ever granted, only for label "main", and to a remote page only on the maker's
-// bare host over https.
+// Properties: a URL that parses serialises to a text that parses to the same URL; and the origin,
+// the grants and the bridge's decision are exactly what the program's one access rule gives, worked
+// out here from its fixed texts (not from the context's tables or the URL patterns): an origin is
+// local for the asset scheme at the domain "localhost" or for https on the www host at the default
+// port; the six window commands are granted to window "main" (the web view's label never counts,
+// no grant names one) for local content and for https on the bare host at the default port.
 
 #include "config/access.hpp"
 #include "config/app_context.hpp"
@@ -70,23 +72,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again->to_string() == serialised);
 
     const auto& ctx = context();
-    const Url& frontend = ctx.config.build.frontend_location;
-    const auto origin = brisquel::config::classify_origin(*url, frontend);
-    const bool same_site = url->scheme == frontend.scheme && url->host == frontend.host && url->port == frontend.port;
-    const bool asset = url->scheme == "brisquel" && url->host == "localhost";
-    FUZZ_CHECK(origin.is_local() == (same_site || asset));
+    const bool default_port = !url->port.has_value();
+    const bool domain = url->host_kind == Url::HostKind::Domain || url->host_kind == Url::HostKind::Opaque;
+    const bool local = (url->scheme == "brisquel" && domain && url->host == "localhost") ||
+                       (url->scheme == "https" && url->host == "www.varnolux.com" && default_port);
+    const bool bare_host = url->scheme == "https" && url->host == "varnolux.com" && default_port;
+    const bool granted = is_granted_command(command) && window_label == "main" && (local || bare_host);
+
+    const auto origin = brisquel::config::classify_origin(*url, ctx.config.build.frontend_location);
+    FUZZ_CHECK(origin.is_local() == local);
+    FUZZ_CHECK(local || origin.url == *url);
 
     const auto grants = brisquel::config::check_access(ctx.access, command, window_label, webview_label, origin);
+    FUZZ_CHECK(grants.has_value() == granted);
     if (grants) {
-        FUZZ_CHECK(!grants->empty());
-        FUZZ_CHECK(is_granted_command(command));
-        FUZZ_CHECK(window_label == "main" || webview_label == "main");
-        if (!origin.is_local())
-            FUZZ_CHECK(url->scheme == "https" && url->host == "varnolux.com");
+        // One grant of the three matches: the local one, or the one for the bare host.
+        FUZZ_CHECK(grants->size() == 1);
+        FUZZ_CHECK(grants->front().pattern_text() == (local ? "" : "https://varnolux.com"));
     }
+    const bool application_command = !command.starts_with("plugin:");
     const auto decision = brisquel::config::enforce(ctx.access, command, window_label, webview_label, origin);
-    FUZZ_CHECK(decision.granted == (grants.has_value() || command == "plugin:__brisquel|channel_data" ||
-                                    (origin.is_local() && !command.starts_with("plugin:"))));
+    FUZZ_CHECK(decision.granted ==
+               (granted || command == "plugin:__brisquel|channel_data" || (local && application_command)));
     if (!decision.granted)
         FUZZ_CHECK(decision.refusal == "Command " + std::string(command) + " not allowed by ACL");
     return 0;
