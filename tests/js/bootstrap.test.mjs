@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { KEY, createPage, okJson } from './page.mjs';
+import { KEY, createPage, okJson, programScripts } from './page.mjs';
 
 const answer = (body, contentType, result) =>
   new Response(body, { headers: { 'Content-Type': contentType, 'Brisquel-Result': result } });
@@ -128,4 +128,18 @@ test('the sender is locked in place and does not show the key', () => {
   assert.equal(descriptor.configurable, false);
   assert.doesNotMatch(page.run('String(__brisquel.postMessage)'), /rG7/);
   assert.equal(page.run(`__brisquel.postMessage = null; typeof __brisquel.postMessage`), 'function');
+});
+
+// The key holds "$&" and "$'", which a careless text replacement would expand; both transports must
+// carry it exactly as given, and nothing of the template may be left unreplaced.
+test('the rendered script carries the key unchanged and no placeholder', async () => {
+  assert.match(KEY, /\$&/);
+  assert.match(KEY, /\$'/);
+  const { bootstrap } = programScripts();
+  assert.doesNotMatch(bootstrap, /__BRISQUEL_[A-Z_]+__/);
+  const page = createPage({ scripts: 'bootstrap', fetch: () => Promise.reject(new TypeError('blocked')) });
+  page.run(`__brisquel.invoke('plugin:a|b')`);
+  await page.settle();
+  assert.equal(page.sent[0].headers['brisquel-invoke-key'], KEY);
+  assert.equal(JSON.parse(page.posted[0]).__invokeKey, KEY);
 });

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { createPage, labelMetadata, read } from './page.mjs';
+import { createPage, programScripts, read } from './page.mjs';
 
 // A crypto source that hands out the given numbers in order.
 function scriptedCrypto(values) {
@@ -49,10 +49,8 @@ test('one-shot callbacks run once, lasting ones every time, unknown ids only war
 
 // A document whose sender is defined by the test: messages land in `outbox`.
 function pageWithoutBootstrap() {
-  const coreBundle = ['pattern.js', 'ipc.js', 'core.js', 'event_dispatcher.js']
-    .map((part) => read(`src/bridge/js/${part}`))
-    .join('');
-  return createPage({ scripts: [read('src/bridge/js/internals.js'), labelMetadata('main', 'main'), coreBundle] });
+  const { internals, label_metadata, core_bundle } = programScripts();
+  return createPage({ scripts: [internals, label_metadata, core_bundle] });
 }
 const defineSender = (page) =>
   page.run(`outbox = []; Object.defineProperty(__brisquel, 'postMessage', { value: (m) => outbox.push(m) });`);

@@ -1,5 +1,6 @@
 // A fake top-level document for the page scripts: a vm context with a window that records what
 // the scripts send through fetch and the script-message handler.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -8,30 +9,26 @@ import { fileURLToPath } from 'node:url';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const read = (relative) => fs.readFileSync(path.join(root, relative), 'utf8');
 
-// The core bundle, in the order the build concatenates it.
-const coreBundleParts = ['pattern.js', 'ipc.js', 'core.js', 'event_dispatcher.js'];
+// A key that holds every character a text replacement could treat specially.
+export const KEY = "rG7.x!k#Zq0-a$&S9=vL2<$'";
 
-export function scriptLiteral(value) {
-  return "JSON.parse('" + JSON.stringify(value).replace(/[\\']/g, (c) => '\\' + c) + "')";
-}
-
-export const KEY = 'rG7.x!k#Zq0-aS9=vL2<';
-export const CHANNEL_FETCH = 'plugin:__brisquel|channel_data';
-
-export function renderBootstrap(key = KEY) {
-  return read('src/bridge/js/bootstrap.js')
-    .replace('__BRISQUEL_SERIALIZE_FN__', read('src/bridge/js/serialize.js').trimEnd())
-    .replace('__BRISQUEL_OS_NAME__', scriptLiteral('linux'))
-    .replace('__BRISQUEL_CHANNEL_FETCH_CMD__', scriptLiteral(CHANNEL_FETCH))
-    .replace('__BRISQUEL_INVOKE_KEY__', scriptLiteral(key));
-}
-
-export function labelMetadata(windowLabel, webviewLabel) {
-  return (
-    "Object.defineProperty(window.__brisquel, 'metadata', { value: Object.freeze({ currentWindow: " +
-    `Object.freeze({ label: ${scriptLiteral(windowLabel)} }), currentWebview: Object.freeze({ label: ` +
-    `${scriptLiteral(webviewLabel)} }) }) });\n`
-  );
+// The scripts as the program renders and compiles them in, by page_script_tool (see
+// tests/js/CMakeLists.txt), once per key and labels.
+const toolPath = process.env.BRISQUEL_PAGE_SCRIPT_TOOL || path.join(root, 'build/tests/js/page_script_tool');
+const rendered = new Map();
+export function programScripts({ key = KEY, windowLabel = 'main', webviewLabel = 'main' } = {}) {
+  const id = JSON.stringify([key, windowLabel, webviewLabel]);
+  if (!rendered.has(id)) {
+    if (!fs.existsSync(toolPath)) {
+      throw new Error(
+        `page_script_tool not found at ${toolPath}: build the project first (cmake --build build), ` +
+          'or set BRISQUEL_PAGE_SCRIPT_TOOL to the built tool',
+      );
+    }
+    const out = execFileSync(toolPath, [key, windowLabel, webviewLabel], { encoding: 'utf8' });
+    rendered.set(id, JSON.parse(out));
+  }
+  return rendered.get(id);
 }
 
 // A minimal element tree for the drag-region script: closest() on the data attribute.
@@ -116,12 +113,13 @@ export function createPage(options = {}) {
 
 function standardScripts(which) {
   const wrap = (script) => '(function () { ' + script + ' })();';
+  const program = programScripts();
   const bootstrap = [
-    read('src/webview/js/message_bridge.js'),
-    read('src/bridge/js/internals.js'),
-    renderBootstrap(),
-    labelMetadata('main', 'main'),
-    coreBundleParts.map((part) => read(`src/bridge/js/${part}`)).join(''),
+    program.message_bridge,
+    program.internals,
+    program.bootstrap,
+    program.label_metadata,
+    program.core_bundle,
   ];
   if (which === 'bootstrap') {
     return bootstrap;

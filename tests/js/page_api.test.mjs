@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { createPage, read } from './page.mjs';
+import { createPage, programScripts, read } from './page.mjs';
 
 // A page whose invoke calls are answered by `answer(cmd, payload)` and recorded in `calls`.
 function mockedPage(answer = () => null) {
@@ -180,24 +180,9 @@ test('the window-state script adds nothing without the global page API', () => {
   assert.equal(page.run('typeof brisquel'), 'undefined');
 });
 
-// The shell's permission catalogue is a C++ table of rows {"core:<component>", "<commands>",
-// "<default set>"}, each text possibly split over adjacent literals; the page API's table must name
-// the same commands.
-test('the command table names exactly the catalogue commands', (t) => {
-  let source;
-  try {
-    source = read('config/permission_catalogue.cpp');
-  } catch {
-    t.skip('the permission catalogue is not in the tree');
-    return;
-  }
-  const catalogue = {};
-  for (const row of source.matchAll(/\{\s*"core:([a-z]+)",((?:\s*"[^"]*")+),((?:\s*"[^"]*")+)\s*\}/g)) {
-    const text = [...row[2].matchAll(/"([^"]*)"/g)].map((m) => m[1]).join('');
-    catalogue[row[1]] = text.split(/\s+/).filter(Boolean);
-  }
+test('the command table names exactly the commands of the catalogue the program holds', () => {
   const page = createPage();
-  assert.deepEqual(page.json('brisquel.commands'), catalogue);
+  assert.deepEqual(page.json('brisquel.commands'), programScripts().commands);
 });
 
 // Every wrapper written by hand rather than made from the command table: what it sends and what
