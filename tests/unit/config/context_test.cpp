@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace brisquel::config {
 namespace {
 
+// A context that fails to build ends the test that asked for it (the exception fails it with the
+// message) instead of handing on an empty value.
 AppContext built() {
     auto ctx = build_app_context(AssetStore{});
-    EXPECT_TRUE(ctx.has_value()) << (ctx ? "" : ctx.error().message);
+    if (!ctx)
+        throw std::runtime_error("the context did not build: " + ctx.error().message);
     return std::move(*ctx);
 }
 
