@@ -1,5 +1,6 @@
 // Page-side sender of bridge messages. Rendered once per process: the invocation key lives in this
-// function scope only, never in the sender's own source text.
+// function scope only, never in the sender's own source text. The names between at signs are the
+// bridge's own, put in when the program is built (page_names_gen).
 ;(function () {
   const serialize = __BRISQUEL_SERIALIZE_FN__;
   const osName = __BRISQUEL_OS_NAME__;
@@ -31,7 +32,7 @@
       error: message.error,
       options: { ...message.options, customProtocolIpcBlocked: customProtocolBlocked },
       payload: message.payload,
-      __invokeKey: invokeKey,
+      '@INVOKE_KEY_FIELD@': invokeKey,
     });
     window.ipc.postMessage(data);
   }
@@ -41,12 +42,12 @@
     const { contentType, data } = serialize(payload);
     const headers = new Headers((options && options.headers) || {});
     headers.set('Content-Type', contentType);
-    headers.set('Brisquel-Callback', String(callback));
-    headers.set('Brisquel-Error', String(error));
-    headers.set('Brisquel-Invoke-Key', invokeKey);
+    headers.set('@CALLBACK_HEADER@', String(callback));
+    headers.set('@ERROR_HEADER@', String(error));
+    headers.set('@INVOKE_KEY_HEADER@', invokeKey);
     fetch(window.__brisquel.ipcUrl(cmd), { method: 'POST', body: data, headers })
       .then((response) => {
-        const id = response.headers.get('Brisquel-Result') === 'ok' ? callback : error;
+        const id = response.headers.get('@RESULT_HEADER@') === 'ok' ? callback : error;
         return readAnswer(response).then((body) => [id, body]);
       })
       .then(
