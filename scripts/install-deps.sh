@@ -15,7 +15,7 @@ packages=(
   clang-16 libclang-rt-16-dev  # fuzzing: libstdc++ 12's <expected> needs clang 16
   # run and end-to-end tests
   xvfb weston xauth dbus dbus-x11 dbus-user-session libglib2.0-bin openbox x11-utils xdotool wmctrl imagemagick
-  openssl iproute2 util-linux python3 python3-pytest python3-gi gir1.2-glib-2.0 nodejs curl
+  openssl iproute2 util-linux python3 python3-pytest python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 nodejs curl
   fonts-dejavu-core ca-certificates
   surf  # third start-up column of bench/run.py
   # packaging

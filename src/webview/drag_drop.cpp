@@ -1,56 +1,65 @@
 #include "webview/drag_drop.hpp"
 
+#include "common/gobject_ptr.hpp"
 #include "webview/dropped_files.hpp"
 #include "webview/signal_data.hpp"
 
 #include <gtk/gtk.h>
 
-#include <cmath>
 #include <memory>
 
 namespace brisquel::webview {
 
 namespace {
 
+// Who the drag over the web view belongs to. Until its address list has arrived nobody knows.
+enum class Owner { Unknown, Shell, Engine };
+
 struct DropState {
     std::function<void(shell::WindowEvent)> report;
-    bool entered = false;    // an enter was reported for the current drag
-    bool requesting = false; // the file list was asked for and has not arrived
-    bool dropping = false;   // the drag was dropped and its data is on its way
+    GtkWidget* web_view = nullptr; // null once destroyed
+    // Receives the shell's own requests for a drag's addresses, so the engine, which asks for
+    // them itself on the web view, never sees an answer it did not ask for.
+    GPtr<GtkWidget, gtk_widget_destroy> fetcher;
+    GObjectPtr<GdkDragContext> drag; // the drag over the web view, if any
+    Owner owner = Owner::Unknown;
     std::vector<std::string> paths;
+    gint x = 0; // the drag's last position, in the web view's logical pixels
+    gint y = 0;
+    bool dropped = false; // dropped before its addresses arrived
+    guint drop_time = 0;
+    bool forwarding = false; // the engine is being handed a drop that turned out to be its own
     guint leave_source = 0;
 };
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
 
-bool carries_files(GdkDragContext* context) {
+bool offers_addresses(GdkDragContext* context) {
     for (GList* t = gdk_drag_context_list_targets(context); t != nullptr; t = t->next)
         if (GDK_POINTER_TO_ATOM(t->data) == uri_list_atom())
             return true;
     return false;
 }
 
-shell::PhysicalPosition physical(GtkWidget* widget, gint x, gint y) {
-    const int scale = gtk_widget_get_scale_factor(widget);
-    return {static_cast<std::int32_t>(x * scale), static_cast<std::int32_t>(y * scale)};
-}
-
-void report(DropState& state, shell::WindowEvent::DragPhase phase, shell::PhysicalPosition position) {
+void report(DropState& state, shell::WindowEvent::DragPhase phase, bool with_position) {
     shell::WindowEvent event;
     event.kind = shell::WindowEvent::Kind::DragDrop;
     event.drag_phase = phase;
-    event.position = position;
+    if (with_position && state.web_view != nullptr) {
+        const int scale = gtk_widget_get_scale_factor(state.web_view);
+        event.position = {static_cast<std::int32_t>(state.x * scale), static_cast<std::int32_t>(state.y * scale)};
+    }
     event.paths = state.paths;
     if (state.report)
         state.report(std::move(event));
 }
 
 // Forgets the current drag; the reporting callback stays.
-void reset_drag(DropState& state) {
-    state.entered = false;
-    state.requesting = false;
-    state.dropping = false;
+void forget_drag(DropState& state) {
+    state.drag.reset();
+    state.owner = Owner::Unknown;
     state.paths.clear();
+    state.dropped = false;
 }
 
 void cancel_leave(DropState& state) {
@@ -60,55 +69,127 @@ void cancel_leave(DropState& state) {
     }
 }
 
-gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+void finish_leave(DropState& state) {
+    if (state.owner == Owner::Shell)
+        report(state, shell::WindowEvent::DragPhase::Leave, false);
+    forget_drag(state);
+}
+
+// A drop still waiting for its addresses when the shell stops looking at it fails, so its
+// source is not left waiting.
+void fail_waiting_drop(DropState& state) {
+    if (state.dropped && state.drag)
+        gtk_drag_finish(state.drag.get(), FALSE, FALSE, state.drop_time);
+}
+
+// A drag that was dropped before the shell knew it was not the shell's: hand the drop to the
+// engine as if it had come straight there.
+void forward_drop(DropState& state) {
+    GObjectPtr<GdkDragContext> drag = std::move(state.drag);
+    const guint time = state.drop_time;
+    const gint x = state.x;
+    const gint y = state.y;
+    forget_drag(state);
+    if (state.web_view == nullptr) {
+        gtk_drag_finish(drag.get(), FALSE, FALSE, time);
+        return;
+    }
+    gboolean handled = FALSE;
+    state.forwarding = true;
+    g_signal_emit_by_name(state.web_view, "drag-drop", drag.get(), x, y, time, &handled);
+    state.forwarding = false;
+    if (!handled)
+        gtk_drag_finish(drag.get(), FALSE, FALSE, time);
+}
+
+void take_drop(DropState& state, guint time) {
+    report(state, shell::WindowEvent::DragPhase::Drop, true);
+    GObjectPtr<GdkDragContext> drag = std::move(state.drag);
+    forget_drag(state);
+    gtk_drag_finish(drag.get(), TRUE, FALSE, time);
+}
+
+void begin_drag(DropState& state, GdkDragContext* context, guint time) {
+    if (state.leave_source != 0) {
+        // The previous drag's leave has not been decided yet; a new drag means it is over.
+        cancel_leave(state);
+        finish_leave(state);
+    }
+    fail_waiting_drop(state);
+    forget_drag(state);
+    state.drag = GObjectPtr<GdkDragContext>::ref(context);
+    if (!offers_addresses(context)) {
+        state.owner = Owner::Engine;
+        return;
+    }
+    // The answer comes at once for a drag out of this process, else on a later turn.
+    gtk_drag_get_data(state.fetcher.get(), context, uri_list_atom(), time);
+}
+
+gboolean on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     DropState& state = shared_state<DropState>(data);
-    if (!carries_files(context))
-        return FALSE;
-    cancel_leave(state);
-    if (state.entered)
-        report(state, shell::WindowEvent::DragPhase::Over, physical(widget, x, y));
-    else if (!state.requesting) {
-        state.requesting = true;
-        gtk_drag_get_data(widget, context, uri_list_atom(), time);
+    state.x = x;
+    state.y = y;
+    if (state.drag.get() != context) {
+        begin_drag(state, context, time);
+    } else {
+        cancel_leave(state);
+        if (state.owner == Owner::Shell)
+            report(state, shell::WindowEvent::DragPhase::Over, true);
     }
     // The engine keeps seeing the motion, so the page can still show its hover state.
     return FALSE;
 }
 
-gboolean on_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer data) {
+void on_addresses(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint,
+                  gpointer data) {
     DropState& state = shared_state<DropState>(data);
-    if (!carries_files(context))
-        return FALSE;
-    cancel_leave(state);
-    state.dropping = true;
-    gtk_drag_get_data(widget, context, uri_list_atom(), time);
-    return TRUE;
-}
-
-void on_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint,
-                      guint time, gpointer data) {
-    DropState& state = shared_state<DropState>(data);
-    if (gtk_selection_data_get_target(selection) != uri_list_atom() || (!state.requesting && !state.dropping))
+    if (state.drag.get() != context || state.owner != Owner::Unknown)
         return;
-    GStrv uris = gtk_selection_data_get_uris(selection);
-    state.paths = paths_from_uris(uris);
-    g_strfreev(uris);
-    // Stopping here keeps the engine's own handler, and with it the page, from getting the paths.
-    g_signal_stop_emission_by_name(widget, "drag-data-received");
-    if (state.dropping) {
-        report(state, shell::WindowEvent::DragPhase::Drop, physical(widget, x, y));
-        gtk_drag_finish(context, TRUE, FALSE, time);
-        reset_drag(state);
+    const GPtr<gchar*, g_strfreev> uris(gtk_selection_data_get_uris(selection));
+    std::optional<std::vector<std::string>> paths = shell_drop_paths(uris.get());
+    if (!paths) {
+        state.owner = Owner::Engine;
+        if (state.dropped)
+            forward_drop(state);
         return;
     }
-    state.requesting = false;
-    state.entered = true;
-    report(state, shell::WindowEvent::DragPhase::Enter, physical(widget, x, y));
+    state.owner = Owner::Shell;
+    state.paths = std::move(*paths);
+    report(state, shell::WindowEvent::DragPhase::Enter, true);
+    if (state.dropped)
+        take_drop(state, state.drop_time);
 }
 
-void on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
     DropState& state = shared_state<DropState>(data);
-    if (!state.entered && !state.requesting)
+    if (state.forwarding)
+        return FALSE;
+    // GTK sends a leave right before the drop; the drop decides instead.
+    cancel_leave(state);
+    state.x = x;
+    state.y = y;
+    if (state.drag.get() != context)
+        begin_drag(state, context, time);
+    switch (state.owner) {
+    case Owner::Engine:
+        forget_drag(state);
+        return FALSE;
+    case Owner::Shell:
+        take_drop(state, time);
+        return TRUE;
+    case Owner::Unknown:
+        // Whose it is shows when the addresses arrive; the engine gets it then if it is its own.
+        state.dropped = true;
+        state.drop_time = time;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void on_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
+    DropState& state = shared_state<DropState>(data);
+    if (state.drag.get() != context || state.dropped)
         return;
     // GTK sends a leave right before a drop as well; deciding on an idle turn lets the drop win.
     cancel_leave(state);
@@ -117,23 +198,30 @@ void on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
         [](gpointer d) -> gboolean {
             auto& s = *static_cast<DropState*>(d);
             s.leave_source = 0;
-            if (!s.dropping) {
-                report(s, shell::WindowEvent::DragPhase::Leave, {});
-                reset_drag(s);
-            }
+            finish_leave(s);
             return G_SOURCE_REMOVE;
         },
         &state, nullptr);
 }
 
-void on_destroy(GtkWidget*, gpointer data) { cancel_leave(shared_state<DropState>(data)); }
+void on_destroy(GtkWidget*, gpointer data) {
+    DropState& state = shared_state<DropState>(data);
+    cancel_leave(state);
+    state.web_view = nullptr;
+    fail_waiting_drop(state);
+    forget_drag(state);
+    // Its handler holds the state; destroying it lets both go.
+    state.fetcher.reset();
+}
 
 } // namespace
 
 void connect_file_drops(GtkWidget* web_view, std::function<void(shell::WindowEvent)> report) {
     auto state = std::make_shared<DropState>();
     state->report = std::move(report);
-    connect_shared(web_view, "drag-data-received", G_CALLBACK(on_data_received), state);
+    state->web_view = web_view;
+    state->fetcher.reset(gtk_invisible_new());
+    connect_shared(state->fetcher.get(), "drag-data-received", G_CALLBACK(on_addresses), state);
     connect_shared(web_view, "drag-motion", G_CALLBACK(on_motion), state);
     connect_shared(web_view, "drag-drop", G_CALLBACK(on_drop), state);
     connect_shared(web_view, "drag-leave", G_CALLBACK(on_leave), state);

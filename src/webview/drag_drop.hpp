@@ -1,5 +1,7 @@
 #pragma once
-// The shell takes files dropped onto the web view; the engine and the page never see them.
+// The shell takes files dragged onto the web view from outside: it reports the drag as window
+// events and keeps the drop from the engine and the page. Every other drag (links, images, text)
+// is left to the engine.
 
 #include "shell/api.hpp"
 

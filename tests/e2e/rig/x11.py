@@ -87,6 +87,15 @@ def click(display, button, x=None, y=None):
     _run(display, "xdotool", "click", str(button))
 
 
+def press(display, button):
+    """Presses a mouse button and keeps it down (for drags); release() lets it go."""
+    _run(display, "xdotool", "mousedown", str(button))
+
+
+def release(display, button):
+    _run(display, "xdotool", "mouseup", str(button))
+
+
 def key(display, *keys):
     _run(display, "xdotool", "key", *keys)
 

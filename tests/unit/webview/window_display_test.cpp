@@ -290,46 +290,80 @@ GtkWidget* file_drag_source(const std::string& uri) {
     return source;
 }
 
-TEST_F(WindowOnDisplay, FilesDraggedOntoTheViewGoToTheShellAndNotToThePage) {
-    std::vector<shell::WindowEvent> events;
-    m_hooks.window_event = [&](shell::WindowEvent event) { events.push_back(std::move(event)); };
-    ASSERT_NO_FATAL_FAILURE(create());
-    m_window->evaluate_script("document.addEventListener('drop', () => window.ipc.postMessage('page saw a drop'));"
-                              "document.addEventListener('dragover', e => e.preventDefault());"
-                              "window.ipc.postMessage('listening')");
-    ASSERT_TRUE(wait_message("listening"));
+// Drags `uri` from a window of its own onto the web view with the pointer and drops it there.
+// The page posts "page saw a drop: " and the addresses when its drop handler runs.
+class DragOntoTheView : public WindowOnDisplay {
+  protected:
+    void SetUp() override {
+        WindowOnDisplay::SetUp();
+        m_hooks.window_event = [this](shell::WindowEvent event) { m_events.push_back(std::move(event)); };
+        ASSERT_NO_FATAL_FAILURE(create());
+        m_window->evaluate_script(
+            "document.addEventListener('drop', e => { e.preventDefault();"
+            " window.ipc.postMessage('page saw a drop: ' + e.dataTransfer.getData('text/uri-list').trim()); });"
+            "document.addEventListener('dragover', e => e.preventDefault());"
+            "window.ipc.postMessage('listening')");
+        ASSERT_TRUE(wait_message("listening"));
+    }
+    void drag(const std::string& uri) {
+        m_source = file_drag_source(uri);
+        ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(m_source); }));
+        spin_until([] { return false; }, std::chrono::seconds(1)); // let the window manager place both windows
+
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(m_window->web_view())), &x, &y);
+        const std::string target = std::to_string(x + 400) + " " + std::to_string(y + 300);
+        const std::string script = "xdotool mousemove --sync 50 50 mousedown 1 sleep 0.3 mousemove 60 60 sleep 0.3 "
+                                   "mousemove 200 200 sleep 0.3 mousemove " + target + " sleep 0.5 mousemove " +
+                                   std::to_string(x + 410) + " " + std::to_string(y + 310) + " sleep 0.5 mouseup 1";
+        gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"), const_cast<gchar*>(script.c_str()),
+                         nullptr};
+        GErrorPtr error;
+        ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, out(error)))
+            << (error ? error->message : "");
+    }
+    void TearDown() override {
+        if (m_source != nullptr)
+            gtk_widget_destroy(m_source);
+        WindowOnDisplay::TearDown();
+    }
+    bool has(shell::WindowEvent::DragPhase phase) const {
+        return std::any_of(m_events.begin(), m_events.end(), [&](const auto& e) { return e.drag_phase == phase; });
+    }
+    std::size_t drops_seen_by_page() const {
+        return std::count_if(m_messages.begin(), m_messages.end(),
+                             [](const std::string& m) { return m.starts_with("page saw a drop"); });
+    }
+
+    std::vector<shell::WindowEvent> m_events;
+    GtkWidget* m_source = nullptr;
+};
+
+TEST_F(DragOntoTheView, FilesGoToTheShellAndNotToThePage) {
     const fs::path file = m_root / "dropped file.txt";
     std::ofstream(file) << "x";
     GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-    GtkWidget* source = file_drag_source(uri.get());
-    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(source); }));
-    spin_until([] { return false; }, std::chrono::seconds(1)); // let the window manager place both windows
-
-    int x = 0, y = 0;
-    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(m_window->web_view())), &x, &y);
-    const std::string target = std::to_string(x + 400) + " " + std::to_string(y + 300);
-    const std::string script = "xdotool mousemove --sync 50 50 mousedown 1 sleep 0.3 mousemove 60 60 sleep 0.3 "
-                               "mousemove 200 200 sleep 0.3 mousemove " + target + " sleep 0.5 mousemove " +
-                               std::to_string(x + 410) + " " + std::to_string(y + 310) + " sleep 0.5 mouseup 1";
-    gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"), const_cast<gchar*>(script.c_str()), nullptr};
-    GErrorPtr error;
-    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, out(error)))
-        << (error ? error->message : "");
-    const auto has = [&](shell::WindowEvent::DragPhase phase) {
-        return std::any_of(events.begin(), events.end(), [&](const auto& e) { return e.drag_phase == phase; });
-    };
+    ASSERT_NO_FATAL_FAILURE(drag(uri.get()));
     ASSERT_TRUE(spin_until([&] { return has(shell::WindowEvent::DragPhase::Drop); }, std::chrono::seconds(20)))
-        << events.size() << " drag events";
+        << m_events.size() << " drag events";
     EXPECT_TRUE(has(shell::WindowEvent::DragPhase::Enter));
-    const auto drop = std::find_if(events.begin(), events.end(),
+    const auto drop = std::find_if(m_events.begin(), m_events.end(),
                                    [](const auto& e) { return e.drag_phase == shell::WindowEvent::DragPhase::Drop; });
     EXPECT_EQ(drop->kind, shell::WindowEvent::Kind::DragDrop);
     EXPECT_EQ(drop->paths, std::vector<std::string>{file.string()});
     EXPECT_FALSE(has(shell::WindowEvent::DragPhase::Leave)) << "the leave before a drop is not reported";
     m_window->evaluate_script("window.ipc.postMessage('after drop')");
     ASSERT_TRUE(wait_message("after drop"));
-    EXPECT_EQ(std::count(m_messages.begin(), m_messages.end(), "page saw a drop"), 0);
-    gtk_widget_destroy(source);
+    EXPECT_EQ(drops_seen_by_page(), 0u);
+}
+
+TEST_F(DragOntoTheView, ALinkIsLeftToThePageAndTheShellReportsNothing) {
+    ASSERT_NO_FATAL_FAILURE(drag("https://example.com/somewhere"));
+    EXPECT_TRUE(wait_message("page saw a drop: https://example.com/somewhere")) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(drops_seen_by_page(), 1u);
+    EXPECT_TRUE(std::none_of(m_events.begin(), m_events.end(),
+                             [](const auto& e) { return e.kind == shell::WindowEvent::Kind::DragDrop; }))
+        << m_events.size() << " drag events of the shell";
 }
 
 TEST_F(WindowOnDisplay, ClosingFromThePageDestroysOnlyTheWebView) {

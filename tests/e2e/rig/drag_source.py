@@ -1,0 +1,39 @@
+"""Another program from which a test drags addresses onto the window (drag_source_window.py)."""
+
+import subprocess
+import threading
+from pathlib import Path
+
+from .wait import wait_for
+
+WINDOW_PROGRAM = Path(__file__).with_name("drag_source_window.py")
+
+
+class DragSource:
+    """A window titled `title` in `desktop` that offers `uris` for dragging; stop() ends it."""
+
+    def __init__(self, desktop, title, uris):
+        self.title = title
+        self.lines = []
+        self._process = subprocess.Popen(
+            ["/usr/bin/python3", str(WINDOW_PROGRAM), title, *uris], env=desktop.env(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self._process.stdout:
+            self.lines.append(line.strip())
+
+    def wait_line(self, prefix, timeout=20, what=None):
+        """The first line the program printed that starts with `prefix`."""
+        def find():
+            return next((line for line in self.lines if line.startswith(prefix)), None)
+        return wait_for(find, timeout, what or f"the drag source to print {prefix!r}")
+
+    def stop(self):
+        self._process.terminate()
+        try:
+            self._process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait()
