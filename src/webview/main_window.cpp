@@ -44,6 +44,7 @@ struct WebViewState {
     std::vector<std::string> held;     // scripts waiting for that commit
     bool back_held = false;            // buttons 8 and 9, which carry no modifier bit
     bool forward_held = false;
+    ClickCounts clicks;
 };
 
 void run_script(WebKitWebView* web_view, const std::string& script) {
@@ -128,16 +129,53 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+std::optional<ButtonReport> button_report(const GdkEvent* event) {
+    ButtonReport report;
+    switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+        report.kind = ButtonReport::Kind::Press;
+        break;
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+        report.kind = ButtonReport::Kind::MultiPress;
+        break;
+    case GDK_BUTTON_RELEASE:
+        report.kind = ButtonReport::Kind::Release;
+        break;
+    default:
+        return std::nullopt;
+    }
+    guint button = 0;
+    guint count = 0;
+    if (!gdk_event_get_button(event, &button))
+        return std::nullopt;
+    if (gdk_event_get_click_count(event, &count))
+        report.click_count = static_cast<int>(count);
+    report.button = button;
+    return report;
+}
+
+// GTK queues a double or triple press right behind the press it completes.
+std::optional<ButtonReport> queued_report() {
+    const GPtr<GdkEvent, gdk_event_free> next(gdk_event_peek());
+    return next ? button_report(next.get()) : std::nullopt;
+}
+
 gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     if (!is_history_button(event->button))
         return FALSE;
-    // GTK follows a second press with a double-press event of its own; the press already counted.
-    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE)
-        return TRUE;
     WebViewState& state = shared_state<WebViewState>(data);
+    const std::optional<ButtonReport> report = button_report(reinterpret_cast<const GdkEvent*>(event));
+    if (!report)
+        return TRUE;
+    const bool is_press = report->kind == ButtonReport::Kind::Press;
+    const std::optional<int> count = state.clicks.page_count(*report, is_press ? queued_report() : std::nullopt);
+    if (!count)
+        return TRUE;
     PointerButtonEvent pointer;
-    pointer.phase = event->type == GDK_BUTTON_PRESS ? PointerButtonEvent::Phase::Press : PointerButtonEvent::Phase::Release;
+    pointer.phase = is_press ? PointerButtonEvent::Phase::Press : PointerButtonEvent::Phase::Release;
     pointer.button = event->button;
+    pointer.click_count = *count;
     pointer.x = event->x;
     pointer.y = event->y;
     pointer.primary_held = (event->state & GDK_BUTTON1_MASK) != 0;
@@ -149,8 +187,7 @@ gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     pointer.shift = (event->state & GDK_SHIFT_MASK) != 0;
     pointer.alt = (event->state & GDK_MOD1_MASK) != 0;
     pointer.meta = (event->state & GDK_SUPER_MASK) != 0;
-    const bool pressed = pointer.phase == PointerButtonEvent::Phase::Press;
-    (event->button == 8 ? state.back_held : state.forward_held) = pressed;
+    (event->button == 8 ? state.back_held : state.forward_held) = is_press;
     evaluate(state, mouse_event_script(pointer));
     return TRUE;
 }

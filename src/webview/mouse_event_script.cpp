@@ -21,6 +21,23 @@ const char* js_bool(bool value) { return value ? "true" : "false"; }
 
 } // namespace
 
+std::optional<int> ClickCounts::page_count(const ButtonReport& report, const std::optional<ButtonReport>& queued) {
+    int& last = report.button == 8 ? m_back : m_forward;
+    switch (report.kind) {
+    case ButtonReport::Kind::MultiPress:
+        return std::nullopt;
+    case ButtonReport::Kind::Release:
+        return last;
+    case ButtonReport::Kind::Press:
+        break;
+    }
+    int count = report.click_count;
+    if (queued && queued->kind == ButtonReport::Kind::MultiPress && queued->button == report.button)
+        count = queued->click_count;
+    last = count > 0 ? count : 1;
+    return last;
+}
+
 bool is_history_button(unsigned button) { return button == 8 || button == 9; }
 
 int dom_button(unsigned button) { return button == 8 ? 3 : button == 9 ? 4 : 0; }

@@ -2,6 +2,7 @@
 // The back and forward mouse buttons reach the page as DOM mouse events instead of history moves.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brisquel::webview {
@@ -24,6 +25,30 @@ struct PointerButtonEvent {
     bool shift = false;
     bool alt = false;
     bool meta = false;
+};
+
+// What the windowing layer delivers for one button. It reports the second press of a double click
+// twice: as a press, and at once behind it as a double press (likewise the third of a triple).
+struct ButtonReport {
+    enum class Kind { Press, MultiPress, Release };
+    Kind kind = Kind::Press;
+    unsigned button = 0;
+    int click_count = 0; // what the layer reports with it; 0 when none
+};
+
+// The click counts of the page events for buttons 8 and 9. The page gets one event per press and
+// one per release, as from a real mouse: a press takes its count from the double- or triple-press
+// report queued right behind it, that report adds no event, and a release carries the count of
+// the press it ends.
+class ClickCounts {
+  public:
+    // The page event's click count for `report` (`queued`: the report the layer holds right behind
+    // it, if any), or none when the report adds no page event.
+    [[nodiscard]] std::optional<int> page_count(const ButtonReport& report, const std::optional<ButtonReport>& queued);
+
+  private:
+    int m_back = 1; // the count of the last press of button 8
+    int m_forward = 1;
 };
 
 // Buttons 8 and 9 are taken from the web engine; all others go to it.

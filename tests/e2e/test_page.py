@@ -2,7 +2,7 @@
 
 from rig import x11
 from rig.pages import html
-from rig.wait import hold_still
+from rig.wait import hold_still, wait_equal
 
 # Evaluated in a document: what of the shell's injected page environment it can see.
 PROBE_NAMES = """
@@ -127,3 +127,32 @@ def test_back_button_event_lands_once_on_the_element_under_the_pointer(
     assert [r["kind"] for r in server.reports()].count("mousedown") == 1
     assert len(server.requests("/")) == 1, "the page was loaded again"
     assert up["href"].endswith("step=2")
+
+
+def test_a_triple_click_of_the_forward_button_counts_its_clicks(server, start_app, desktop):
+    server.serve_frontend(body=html(
+        """
+        // Reports may reach the server in any order; the number keeps the page's.
+        let order = 0;
+        for (const type of ['mousedown', 'mouseup']) {
+          window.addEventListener(type, (e) => report(type, {button: e.button, detail: e.detail,
+                                                             order: ++order}));
+        }
+        report('loaded');
+        """,
+        body='<div style="position:fixed;inset:0"></div>'))
+    app = start_app()
+    app.wait_window()
+    server.wait_report("loaded")
+    area = app.geometry()
+
+    x11.click(desktop.display, 9, area.x + 300, area.y + 200, repeat=3)
+
+    def details(kind):
+        seen = sorted((r for r in server.reports() if r["kind"] == kind), key=lambda r: r["order"])
+        return [(r["button"], r["detail"]) for r in seen]
+    # One event per press and per release, as from any mouse, each with its click count.
+    wait_equal(lambda: (details("mousedown"), details("mouseup")),
+               ([(4, 1), (4, 2), (4, 3)], [(4, 1), (4, 2), (4, 3)]), 20,
+               "the mouse events of a triple click")
+    hold_still(lambda: len(details("mousedown")) > 3, 1, "a further mousedown")

@@ -80,11 +80,14 @@ def move_pointer(display, x, y):
     _run(display, "xdotool", "mousemove", "--sync", str(x), str(y))
 
 
-def click(display, button, x=None, y=None):
-    """Presses and releases a mouse button, at root coordinates (x, y) when given."""
+def click(display, button, x=None, y=None, repeat=1):
+    """Presses and releases a mouse button, at root coordinates (x, y) when given.
+
+    With `repeat`, clicks that many times 100 ms apart: a double or triple click.
+    """
     if x is not None:
         move_pointer(display, x, y)
-    _run(display, "xdotool", "click", str(button))
+    _run(display, "xdotool", "click", "--repeat", str(repeat), "--delay", "100", str(button))
 
 
 def press(display, button):

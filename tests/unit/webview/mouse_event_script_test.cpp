@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace brisquel::webview {
 namespace {
 
@@ -45,6 +48,49 @@ TEST(MouseEventScript, ButtonsCountTheOwnButtonInItsPressOnly) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(dom_buttons(cases[i].event), cases[i].buttons) << "case " << i;
+}
+
+// One line of a button sequence: what the layer delivers, what it has queued right behind it,
+// and the click count of the page event (none: no page event).
+struct Step {
+    ButtonReport report;
+    std::optional<ButtonReport> queued;
+    std::optional<int> page_count;
+};
+
+ButtonReport press(unsigned button) { return {ButtonReport::Kind::Press, button, 1}; }
+ButtonReport multi(unsigned button, int count) { return {ButtonReport::Kind::MultiPress, button, count}; }
+ButtonReport release(unsigned button) { return {ButtonReport::Kind::Release, button, 1}; }
+
+TEST(MouseEventScript, ThePageGetsOneEventPerPressWithTheLayersClickCount) {
+    struct Sequence {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Sequence sequences[] = {
+        {"single click", {{press(8), release(8), 1}, {release(8), {}, 1}}},
+        {"double click",
+         {{press(8), {}, 1}, {release(8), {}, 1}, {press(8), multi(8, 2), 2}, {multi(8, 2), release(8), {}},
+          {release(8), {}, 2}}},
+        {"triple click, then a fresh one",
+         {{press(9), {}, 1}, {release(9), {}, 1}, {press(9), multi(9, 2), 2}, {multi(9, 2), {}, {}},
+          {release(9), {}, 2}, {press(9), multi(9, 3), 3}, {multi(9, 3), {}, {}}, {release(9), {}, 3},
+          {press(9), {}, 1}, {release(9), {}, 1}}},
+        {"a double press of another button queued behind",
+         {{press(8), multi(9, 2), 1}, {release(8), {}, 1}}},
+        {"each button keeps its own count",
+         {{press(8), multi(8, 2), 2}, {multi(8, 2), {}, {}}, {press(9), {}, 1}, {release(9), {}, 1},
+          {release(8), {}, 2}}},
+        {"no count reported", {{press(8), multi(8, 0), 1}, {multi(8, 0), {}, {}}, {release(8), {}, 1}}},
+    };
+    for (const Sequence& sequence : sequences) {
+        ClickCounts counts;
+        for (std::size_t i = 0; i < sequence.steps.size(); ++i) {
+            const Step& step = sequence.steps[i];
+            EXPECT_EQ(counts.page_count(step.report, step.queued), step.page_count)
+                << sequence.name << ", step " << i;
+        }
+    }
 }
 
 TEST(MouseEventScript, TheScriptDispatchesAtThePointerWithTheEventsFields) {
