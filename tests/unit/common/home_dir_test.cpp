@@ -1,5 +1,7 @@
 #include "common/home_dir.hpp"
 
+#include "scoped_environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,24 +48,8 @@ TEST(HomeDirectory, XdgVariableCountsOnlyWhenAbsolute) {
 
 // The process-environment entry points, with the variables set and restored around each case.
 class HomeDirEnvironment : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* value = std::getenv(name);
-            m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
   private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    testing::ScopedEnvironment m_environment{"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
 };
 
 TEST_F(HomeDirEnvironment, ReadsTheVariablesAnewEachCall) {

@@ -322,10 +322,15 @@ TEST_F(WindowStateTracking, MinimisedAndMaximisedWindowsAreNotFollowed) {
 
 TEST_F(WindowStateTracking, EventsDuringARestoreAreIgnored) {
     // The restore's own requests make the window move and resize; those events must not be taken
-    // for the user's.
-    std::lock_guard held(core->guard.mutex);
-    listener(moved(1, 2));
-    listener(resized(3, 4));
+    // for the user's. The guard is held by this thread and the events come on another one: a
+    // thread may not try a lock it holds itself.
+    {
+        std::lock_guard held(core->guard.mutex);
+        std::thread([this] {
+            listener(moved(1, 2));
+            listener(resized(3, 4));
+        }).join();
+    }
     EXPECT_EQ(entry(), saved);
     EXPECT_TRUE(window->log().empty());
 }

@@ -6,6 +6,7 @@
 
 #include "window_state_fakes.hpp"
 #include "window_state_files.hpp"
+#include "../common/scoped_environment.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -177,6 +178,7 @@ TEST_F(WindowStateStore, InterruptedWriteKeepsTheOldFileWhole) {
 }
 
 TEST(WindowStateLocation, ConfigurationDirectoryOfTheIdentifier) {
+    const brisquel::testing::ScopedEnvironment environment{"HOME", "XDG_CONFIG_HOME"};
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", "/xdg/config", 1), 0);
     EXPECT_EQ(app_config_directory("com.varnolux.tindral.desktop"), "/xdg/config/com.varnolux.tindral.desktop");
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", "relative", 1), 0);
