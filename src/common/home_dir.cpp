@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -21,11 +23,22 @@ std::string join_path(std::string_view dir, std::string_view name) {
 } // namespace
 
 std::optional<std::string> password_database_home() {
-    long reported = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(reported > 0 ? static_cast<std::size_t>(reported) : 512);
+    const long reported = sysconf(_SC_GETPW_R_SIZE_MAX);
+    return password_database_home(reported > 0 ? static_cast<std::size_t>(reported) : 512);
+}
+
+std::optional<std::string> password_database_home(std::size_t first_buffer_size) {
+    // An entry larger than the buffer is reported as ERANGE: the lookup is repeated with twice the
+    // room, up to a bound that no real entry reaches.
+    constexpr std::size_t largest_buffer = std::size_t{1} << 20;
+    std::vector<char> buffer(std::max<std::size_t>(first_buffer_size, 1));
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    int status = 0;
+    while ((status = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < largest_buffer)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0 || found == nullptr)
         return std::nullopt;
     if (found->pw_dir == nullptr || found->pw_dir[0] == '\0')
         return std::nullopt;
@@ -49,7 +62,7 @@ std::optional<std::string> choose_xdg_dir(const char* xdg_env, const std::option
 }
 
 std::optional<std::string> home_directory() {
-    return choose_home_directory(std::getenv("HOME"), password_database_home);
+    return choose_home_directory(std::getenv("HOME"), [] { return password_database_home(); });
 }
 
 std::optional<std::string> user_config_dir() {

@@ -6,6 +6,7 @@
 // $XDG_DATA_HOME count only when set, not empty and absolute; otherwise ".config" and
 // ".local/share" inside the home directory are used. Every call reads the environment anew.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ namespace brisquel {
 // The home directory of the real user's password-database entry; nothing when there is no entry
 // or its home directory is empty.
 [[nodiscard]] std::optional<std::string> password_database_home();
+// The same lookup starting from a buffer of `first_buffer_size` bytes.
+[[nodiscard]] std::optional<std::string> password_database_home(std::size_t first_buffer_size);
 
 // The rules above with their inputs passed in, so they can be checked without touching the
 // process environment. A null `home_env` means the variable is unset; `fallback_home` is asked

@@ -215,8 +215,9 @@ class WindowStateHandler final : public json::json_sax_t {
 } // namespace
 
 std::optional<SavedStateMap> parse_window_state(std::string_view text) {
-    // The parser would pass over a byte-order mark; the file format has none.
-    if (text.starts_with("\xEF\xBB\xBF"))
+    // The parser would pass over a byte-order mark, and it takes a NUL byte for the end of the
+    // input, so that anything after one would go unread; the file format has neither.
+    if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos)
         return std::nullopt;
     WindowStateHandler handler;
     // Strict: nothing but whitespace may follow the top-level value.

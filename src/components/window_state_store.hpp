@@ -31,7 +31,10 @@ struct StateFileLocation {
 
 // Writes `text` as the whole file. The directory is created with its parents first; the text goes
 // to a temporary file beside the old one, is flushed to disk and then renamed over it, so the old
-// file stays whole whatever fails on the way.
+// file stays whole whatever fails on the way. The replacement stays the user's file: a link in the
+// last component is followed and its target replaced, the old file's permission bits (and owner,
+// as far as the process may set it) are kept, and a file that the process may not write is left
+// alone and fails the save, as a write in place would.
 [[nodiscard]] Result<> replace_state_file(const std::string& directory, const std::string& path,
                                           const std::string& text);
 

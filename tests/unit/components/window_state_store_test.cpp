@@ -1,6 +1,7 @@
 // The window-state file on disk: loading once, and saving so that a failure never destroys the
 // file that was there.
 
+#include "common/home_dir.hpp"
 #include "components/window_state_format.hpp"
 #include "components/window_state_store.hpp"
 
@@ -12,12 +13,18 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
 
 namespace brisquel::components {
 namespace {
@@ -174,6 +181,185 @@ TEST_F(WindowStateStore, InterruptedWriteKeepsTheOldFileWhole) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << c.name << ": status " << status;
         }
         EXPECT_EQ(read_file(file), old) << c.name;
+    }
+}
+
+std::set<std::string> names_in(const std::string& directory) {
+    std::set<std::string> names;
+    if (GDir* dir = g_dir_open(directory.c_str(), 0, nullptr)) {
+        while (const char* name = g_dir_read_name(dir))
+            names.insert(name);
+        g_dir_close(dir);
+    }
+    return names;
+}
+
+std::string octal(mode_t mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode));
+    return text;
+}
+
+std::string expect(bool condition, const std::string& what) { return condition ? "" : what + "; "; }
+
+// The file stays the user's: replacing it for a whole write must not change what the user made of
+// it. Each row arranges the files as root, then checks as the runner it names; the rows about
+// permissions run as an unprivileged user, since root passes every mode check.
+struct UserFile {
+    enum class Runner { ThisProcess, Nobody };
+    struct Case {
+        const char* name;
+        Runner runner;
+        std::function<void(UserFile&)> arrange; // as root
+        // Empty when the file stayed the user's, else what went wrong.
+        std::function<std::string(UserFile&)> check;
+    };
+    static constexpr uid_t nobody = 65534;
+    static constexpr gid_t nogroup = 65534;
+
+    UserFile() {
+        EXPECT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+        EXPECT_EQ(g_mkdir_with_parents(config_dir.c_str(), 0755), 0);
+        core.cache.entries.insert_or_assign("main", saved);
+        written = serialize_window_state(core.cache.entries);
+    }
+
+    Result<> save() { return save_geometry(core, location, {}, {}); }
+    void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), nobody, nogroup), 0) << path; }
+
+    // The row's check in a child that has dropped to nobody; its verdict comes back through a pipe.
+    std::string check_as_nobody(const Case& c) {
+        int pipe_fds[2];
+        if (::pipe(pipe_fds) != 0)
+            return "pipe failed";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe_fds[0]);
+            std::string verdict;
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0 ||
+                ::setresuid(nobody, nobody, nobody) != 0)
+                verdict = "could not drop to nobody";
+            else
+                verdict = c.check(*this);
+            (void)!::write(pipe_fds[1], verdict.data(), verdict.size());
+            ::_exit(0);
+        }
+        ::close(pipe_fds[1]);
+        std::string verdict;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+            verdict.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe_fds[0]);
+        int status = 0;
+        if (child == -1 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return "the child did not finish: status " + std::to_string(status);
+        return verdict;
+    }
+
+    std::string elsewhere() const { return temp.path() + "/pinned"; }
+
+    testing::TempDir temp;
+    std::string config_dir = temp.path() + "/config/com.varnolux.tindral.desktop";
+    std::string file = config_dir + "/.window-state.json";
+    StateFileLocation location{[this]() -> std::optional<std::string> { return config_dir; }, ".window-state.json"};
+    WindowStateCore core;
+    std::string written; // what a save writes
+    const std::string old = R"({"main": [640, 480, 1, 2, 3, 4, false, true, true, false]})";
+};
+
+TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
+    using Case = UserFile::Case;
+    using Runner = UserFile::Runner;
+    constexpr uid_t nobody = UserFile::nobody;
+    constexpr gid_t nogroup = UserFile::nogroup;
+    const Case cases[] = {
+        {"permission bits and owner are kept", Runner::ThisProcess,
+         [](UserFile& f) {
+             write_file(f.file, f.old);
+             ASSERT_EQ(::chmod(f.file.c_str(), 0600), 0);
+             f.give_to_nobody(f.file);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             struct stat info{};
+             ::stat(f.file.c_str(), &info);
+             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect((info.st_mode & 07777) == 0600, "mode " + octal(info.st_mode & 07777)) +
+                    expect(info.st_uid == nobody && info.st_gid == nogroup, "owner changed");
+         }},
+        {"a link in the last component: its target is replaced and the link stays", Runner::ThisProcess,
+         [](UserFile& f) {
+             ASSERT_EQ(g_mkdir(f.elsewhere().c_str(), 0755), 0);
+             write_file(f.elsewhere() + "/state.json", f.old);
+             ASSERT_EQ(::symlink("../../pinned/state.json", f.file.c_str()), 0);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             GCharPtr link(g_file_read_link(f.file.c_str(), nullptr));
+             return expect(saved_ok.has_value(), "save failed") +
+                    expect(link && std::string(link.get()) == "../../pinned/state.json", "the link is gone") +
+                    expect(read_file(f.elsewhere() + "/state.json") == f.written, "the target was not written") +
+                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left beside the link") +
+                    expect(names_in(f.elsewhere()) == std::set<std::string>{"state.json"}, "files left beside the target");
+         }},
+        {"a file the user may not write: the save fails and the file stays", Runner::Nobody,
+         [](UserFile& f) {
+             f.give_to_nobody(f.config_dir);
+             write_file(f.file, f.old);
+             f.give_to_nobody(f.file);
+             ASSERT_EQ(::chmod(f.file.c_str(), 0444), 0);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             return expect(!saved_ok, "save succeeded") + expect(read_file(f.file) == f.old, "the file changed") +
+                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
+         }},
+        {"the same file is written by root, as writing in place would", Runner::ThisProcess,
+         [](UserFile& f) {
+             write_file(f.file, f.old);
+             ASSERT_EQ(::chmod(f.file.c_str(), 0444), 0);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             struct stat info{};
+             ::stat(f.file.c_str(), &info);
+             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect((info.st_mode & 07777) == 0444, "mode " + octal(info.st_mode & 07777));
+         }},
+        {"a save killed in the write leaves nothing behind after the next save", Runner::ThisProcess,
+         [](UserFile& f) { write_file(f.file, f.old); },
+         [](UserFile& f) {
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 const rlimit limit{16, 16};
+                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                 (void)f.save();
+                 ::_exit(0);
+             }
+             int status = 0;
+             const bool killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+             const auto saved_ok = f.save();
+             return expect(killed, "the first save was not killed") + expect(saved_ok.has_value(), "save failed") +
+                    expect(read_file(f.file) == f.written, "not written") +
+                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
+         }},
+        {"a NUL byte after the object makes the file invalid", Runner::ThisProcess,
+         [](UserFile& f) { write_file(f.file, f.written + std::string(1, '\0') + "garbage"); },
+         [](UserFile& f) { return expect(load_window_state(f.location).empty(), "the file was accepted"); }},
+        {"a password entry larger than the first buffer still gives the home directory", Runner::ThisProcess, nullptr,
+         [](UserFile&) {
+             const passwd* entry = ::getpwuid(::getuid());
+             const std::optional<std::string> expected =
+                 entry && entry->pw_dir && entry->pw_dir[0] ? std::optional<std::string>(entry->pw_dir) : std::nullopt;
+             return expect(expected.has_value(), "no entry to look up") +
+                    expect(password_database_home(1) == expected, "no home directory");
+         }},
+    };
+    for (const Case& c : cases) {
+        UserFile files;
+        if (c.arrange)
+            c.arrange(files);
+        EXPECT_EQ(c.runner == Runner::Nobody ? files.check_as_nobody(c) : c.check(files), "") << c.name;
     }
 }
 
