@@ -38,10 +38,18 @@ def server(_server):
     _server.reset()
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "screen(width, height): the size of the test's X screen")
+
+
 @pytest.fixture
-def desktop(tmp_path, test_host):
-    """A fresh X display with openbox, a private session bus and a fresh home folder."""
-    session = Desktop(tmp_path / "desktop")
+def desktop(request, tmp_path, test_host):
+    """A fresh X display with openbox, a private session bus and a fresh home folder.
+
+    `@pytest.mark.screen(width, height)` gives the test a screen of another size.
+    """
+    marker = request.node.get_closest_marker("screen")
+    session = Desktop(tmp_path / "desktop", **({"screen": marker.args} if marker else {}))
     yield session
     session.close()
 

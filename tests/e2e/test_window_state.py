@@ -39,9 +39,9 @@ def net_wm_state(app):
     return x11.window_property(app.display, app.window, "_NET_WM_STATE", "32a") or ""
 
 
-def start_and_load(server, start_app):
+def start_and_load(server, start_app, env=None):
     """Starts the program and waits until its window shows the loaded page."""
-    app = start_app()
+    app = start_app(env=env)
     app.wait_window()
     server.wait_report("loaded")
     return app
@@ -169,3 +169,32 @@ def test_sigterm_writes_nothing(server, start_app, desktop, existing):
         assert not path.exists()
     else:
         assert path.read_text() == existing
+
+
+# Twice the rig's usual screen, so that the window at scale 2 has the same room as at scale 1.
+@pytest.mark.screen(2 * SCREEN[0], 2 * SCREEN[1])
+def test_geometry_is_kept_in_physical_pixels_at_scale_two(server, start_app, desktop):
+    """At scale 2 the file holds X pixels, twice GTK's logical ones, and a restart puts the window
+    back at the same place and the same logical size."""
+    server.serve_frontend(body=html("report('loaded');"))
+    scaled = {"GDK_SCALE": "2"}
+    app = start_and_load(server, start_app, scaled)
+    # The first run centres the definition's logical size on the logical screen.
+    wait_equal(lambda: inner_area(app), (2 * CENTRED[0], 2 * CENTRED[1], 2 * product.WIDTH,
+                                         2 * product.HEIGHT), 20, "the centred window at scale 2")
+    # A place whose corners all lie beyond the first 1920 x 1080 pixels, so that the restore finds
+    # it on the monitor only when the monitor is measured in X pixels too; the size is the
+    # window's minimum, 900 x 600 logical.
+    placed = (2000, 900, 1800, 1200)
+    desktop.run("xdotool", "windowsize", str(app.window), str(placed[2]), str(placed[3]))
+    desktop.run("xdotool", "windowmove", str(app.window), str(placed[0]), str(placed[1]))
+    wait_equal(lambda: inner_area(app), placed, 20, "the moved and resized window")
+    close_and_wait(app)
+    main = saved_entries(desktop)["main"]
+    assert (main["x"], main["y"], main["width"], main["height"]) == placed
+
+    app = start_and_load(server, start_app, scaled)
+    wait_equal(lambda: inner_area(app), placed, 20, "the restored window at scale 2")
+    close_and_wait(app)
+    main = saved_entries(desktop)["main"]
+    assert (main["x"], main["y"], main["width"], main["height"]) == placed

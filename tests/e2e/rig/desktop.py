@@ -19,8 +19,9 @@ PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_O
 class Desktop:
     """Owns the session's processes; `env` is the environment the program under test gets."""
 
-    def __init__(self, directory: Path, window_manager=True):
+    def __init__(self, directory: Path, window_manager=True, screen=SCREEN):
         self.directory = directory
+        self.screen = tuple(screen)
         self.home = directory / "home"
         self.config_home = self.home / ".config"
         self.data_home = self.home / ".local/share"
@@ -56,7 +57,7 @@ class Desktop:
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
-        width, height = SCREEN
+        width, height = self.screen
         with self._log("xvfb") as log:
             self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                          f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
