@@ -57,7 +57,7 @@ void run_pool_task(gpointer data, gpointer /*pool_data*/) {
 // limit on threads: a query blocks its worker until the event loop answers, and other calls must
 // not queue behind it.
 GThreadPool* worker_pool() {
-    // A shared (non-exclusive) pool cannot fail to start.
+    // A shared (non-exclusive) pool cannot fail to be made.
     static GThreadPool* const pool = g_thread_pool_new(run_pool_task, nullptr, -1, FALSE, nullptr);
     return pool;
 }
@@ -74,9 +74,10 @@ void run_on_worker_pool(std::function<void()> task) {
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
     GErrorPtr error;
     handing_over(owned.get());
-    // A shared pool never refuses a task; should it, the closure stays ours and is freed here.
-    if (g_thread_pool_push(worker_pool(), owned.get(), out(error)))
-        owned.release();
+    // The task is queued whatever the outcome: a failure only says that no new thread could be
+    // started for it (a process or thread limit), and a busy worker takes it up later. So the pool
+    // owns the closure either way.
+    g_thread_pool_push(worker_pool(), owned.release(), out(error));
 }
 
 bool is_window_command(std::string_view command) {
