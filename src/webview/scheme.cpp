@@ -1,7 +1,7 @@
 #include "webview/scheme.hpp"
 
 #include "common/gobject_ptr.hpp"
-#include "common/thread_handover.hpp"
+#include "common/main_context.hpp"
 #include "webview/scheme_response.hpp"
 
 #include <gio/gio.h>
@@ -40,30 +40,15 @@ void finish_with(WebKitURISchemeRequest* request, SchemeResponse answer) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// One answer (or the failure of a dropped request) on its way to the main thread.
-struct Delivery {
-    GObjectPtr<WebKitURISchemeRequest> request;
-    std::optional<SchemeResponse> answer;
-};
-
+// Hands the answer (none: the request was dropped) to the engine on the main thread only: after
+// the event loop has ended it is never finished at all.
 void deliver(GObjectPtr<WebKitURISchemeRequest> request, std::optional<SchemeResponse> answer) {
-    auto delivery = std::make_unique<Delivery>(Delivery{std::move(request), std::move(answer)});
-    handing_over(delivery.get());
-    g_main_context_invoke_full(
-        nullptr, answer_priority,
-        [](gpointer data) -> gboolean {
-            taking_over(data);
-            auto* d = static_cast<Delivery*>(data);
-            if (d->answer)
-                finish_with(d->request.get(), std::move(*d->answer));
-            else
-                fail_request(d->request.get(), request_dropped);
-            return G_SOURCE_REMOVE;
-        },
-        delivery.release(), [](gpointer data) {
-            taking_over(data);
-            std::unique_ptr<Delivery>(static_cast<Delivery*>(data));
-        });
+    post_to_main_context(answer_priority, [request = std::move(request), answer = std::move(answer)]() mutable {
+        if (answer)
+            finish_with(request.get(), std::move(*answer));
+        else
+            fail_request(request.get(), request_dropped);
+    });
 }
 
 // Holds the engine's request until it is answered once; dropping it unanswered fails the request.
