@@ -121,7 +121,8 @@ std::string answer_script(ChannelDataStore& store, const shell::PageAnswer& answ
         const auto id = answer.ok ? callback : error;
         if (answer.ok && channels_allowed)
             return channel_message_script(store, id, 0, answer.body);
-        return run_callback_script(id, bytes_json_array(bytes->bytes));
+        // Written as JSON text, the bytes follow the same rule as every other long answer.
+        return run_callback_script(id, callback_data_source(bytes_json_array(bytes->bytes)));
     }
     const auto& text = std::get<std::string>(answer.body);
     if (!answer.ok) {
