@@ -17,6 +17,7 @@ packages=(
   xvfb weston xauth dbus dbus-x11 dbus-user-session libglib2.0-bin openbox x11-utils xdotool wmctrl imagemagick
   openssl iproute2 util-linux python3 python3-pytest python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 nodejs curl
   fonts-dejavu-core ca-certificates
+  webkit2gtk-driver python3-selenium  # a WebDriver session drives the window (test_webdriver.py)
   surf  # third start-up column of bench/run.py
   # packaging
   desktop-file-utils dpkg-dev file

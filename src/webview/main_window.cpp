@@ -201,17 +201,6 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     state.hooks.script_message(text ? text.get() : "", uri ? uri : "");
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    const auto* context = *static_cast<const config::AppContext**>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, context->info.name.c_str());
-    const auto narrow = [](std::uint64_t v) { return static_cast<guint64>(v); };
-    webkit_application_info_set_version(info, narrow(context->info.version.major), narrow(context->info.version.minor),
-                                        narrow(context->info.version.patch));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-}
-
 // ---- the window object -------------------------------------------------------------------------
 
 class GtkMainWindow final : public MainWindow {
@@ -384,9 +373,7 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
     return window;
 }
 
-GObjectPtr<WebKitWebContext> create_web_context(const config::AppContext& context,
-                                                const std::optional<std::string>& data_dir, bool incognito,
-                                                bool automation) {
+GObjectPtr<WebKitWebContext> create_web_context(const std::optional<std::string>& data_dir, bool incognito) {
     GObjectPtr<WebKitWebContext> web_context;
     if (incognito) {
         web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
@@ -404,16 +391,6 @@ GObjectPtr<WebKitWebContext> create_web_context(const config::AppContext& contex
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     webkit_web_context_set_use_system_appearance_for_scrollbars(web_context.get(), FALSE);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    if (automation) {
-        webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
-        auto holder = std::make_unique<const config::AppContext*>(&context);
-        g_signal_connect_data(web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
-                              holder.release(),
-                              [](gpointer p, GClosure*) {
-                                  std::unique_ptr<const config::AppContext*>(static_cast<const config::AppContext**>(p));
-                              },
-                              GConnectFlags{});
-    }
     return web_context;
 }
 
@@ -448,7 +425,13 @@ Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::
     const char* automation_value = std::getenv(std::string(automation_variable).c_str());
     const bool automation = automation_switch(automation_value, !s_web_context_made);
     s_web_context_made = true;
-    GObjectPtr<WebKitWebContext> web_context = create_web_context(*args.context, data_dir, def.incognito, automation);
+    GObjectPtr<WebKitWebContext> web_context = create_web_context(data_dir, def.incognito);
+    // A driver's session gets this window's own web view, while there is one.
+    if (automation)
+        allow_automation(web_context.get(), args.context->info, [weak = std::weak_ptr<WebViewState>(state)] {
+            const std::shared_ptr<WebViewState> live = weak.lock();
+            return live ? live->web_view : nullptr;
+        });
 
     GObjectPtr<WebKitUserContentManager> content =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
