@@ -1,5 +1,7 @@
 #include "config/app_context.hpp"
 
+#include "common/source_position.hpp"
+
 #include <string>
 
 namespace brisquel::config {
@@ -55,18 +57,9 @@ PackagingSection packaging_section() {
     return p;
 }
 
-std::string position(const std::source_location& where) {
-    // Relative to the source tree, so the report reads the same wherever the tree was checked out.
-    std::string_view file = where.file_name();
-    constexpr std::string_view source_dir = BRISQUEL_SOURCE_DIR "/";
-    if (file.starts_with(source_dir))
-        file.remove_prefix(source_dir.size());
-    return std::string(file) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
-}
-
 std::unexpected<Error> literal_failed(const std::source_location& where, std::string_view what,
                                       std::string_view literal, const Error& error) {
-    return fail(ErrorKind::Parse, position(where) + ": the compiled-in " + std::string(what) + " \"" +
+    return fail(ErrorKind::Parse, source_position(where) + ": the compiled-in " + std::string(what) + " \"" +
                                       std::string(literal) + "\" does not parse: " + error.message);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Unit conversions of window geometry. Arguments and answers cross the shell in physical pixels
 // (logical GTK pixels times the window's integer scale factor); GTK takes logical pixels. Every
-// conversion rounds half away from zero and clamps to the target's range; a value that is not a
-// number becomes 0.
+// conversion saturates (common/saturate.hpp).
 
 #include "shell/api.hpp"
 
@@ -15,11 +14,6 @@ struct GtkPoint {
     std::int32_t y = 0;
     bool operator==(const GtkPoint&) const = default;
 };
-
-// Rounds half away from zero and clamps into [low, high]; NaN gives 0.
-[[nodiscard]] double round_clamped(double value, double low, double high);
-[[nodiscard]] std::int32_t to_i32(double value);
-[[nodiscard]] std::uint32_t to_u32(double value);
 
 // The logical width and height to hand to gtk_window_resize.
 [[nodiscard]] GtkPoint gtk_size(const Size& size, int scale_factor);

@@ -1,5 +1,7 @@
 #include "shell/fatal.hpp"
 
+#include "common/source_position.hpp"
+
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,15 +11,6 @@
 #include <cstdlib>
 
 namespace brisquel::shell {
-
-std::string source_position(const std::source_location& where) {
-    std::string_view file = where.file_name();
-    // Build paths differ between machines; the path within the source tree names the file.
-    constexpr std::string_view tree = BRISQUEL_SOURCE_DIR "/";
-    if (file.starts_with(tree))
-        file.remove_prefix(tree.size());
-    return std::string(file) + ":" + std::to_string(where.line()) + ":" + std::to_string(where.column());
-}
 
 std::string fatal_report(std::string_view text, const std::source_location& where) {
     std::array<char, 32> name{};

@@ -12,9 +12,6 @@ namespace brisquel::shell {
 
 inline constexpr int fatal_exit_status = 101;
 
-// "<file>:<line>:<column>" with the file relative to the source tree ("src/main/run_shell.cpp").
-[[nodiscard]] std::string source_position(const std::source_location& where);
-
 // The report's text framed with the calling thread's name and `where`.
 [[nodiscard]] std::string fatal_report(std::string_view text, const std::source_location& where);
 

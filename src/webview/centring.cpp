@@ -1,8 +1,8 @@
 #include "webview/centring.hpp"
 
+#include "common/saturate.hpp"
+
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace brisquel::webview {
 
@@ -14,14 +14,6 @@ double clamp_side(double value, const std::optional<double>& min, const std::opt
     if (min)
         value = std::max(value, *min);
     return value;
-}
-
-std::int32_t saturate_i32(double value) {
-    if (std::isnan(value))
-        return 0;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(value, lo, hi));
 }
 
 // origin·s + (extent·s − window) / 2, the difference halved with truncation toward zero.
@@ -37,13 +29,12 @@ std::optional<LogicalPoint> centred_position(const std::optional<WorkArea>& work
     if (!work_area)
         return std::nullopt;
     const std::int32_t s = std::max(scale_factor, 1);
-    const std::int32_t width = saturate_i32(std::round(clamp_side(size.width, size.min_width, size.max_width) * s));
+    const std::int32_t width = saturate_i32(clamp_side(size.width, size.min_width, size.max_width) * s);
     const std::int32_t height =
-        saturate_i32(std::round(clamp_side(size.height, size.min_height, size.max_height) * s));
+        saturate_i32(clamp_side(size.height, size.min_height, size.max_height) * s);
     const std::int64_t x = centre_axis(work_area->x, work_area->width, s, width);
     const std::int64_t y = centre_axis(work_area->y, work_area->height, s, height);
-    return LogicalPoint{saturate_i32(std::round(static_cast<double>(x) / s)),
-                        saturate_i32(std::round(static_cast<double>(y) / s))};
+    return LogicalPoint{saturate_i32(static_cast<double>(x) / s), saturate_i32(static_cast<double>(y) / s)};
 }
 
 } // namespace brisquel::webview

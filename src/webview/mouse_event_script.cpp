@@ -1,21 +1,13 @@
 #include "webview/mouse_event_script.hpp"
 
+#include "common/saturate.hpp"
+
 #include <algorithm>
-#include <cmath>
 #include <string>
-#include <limits>
 
 namespace brisquel::webview {
 
 namespace {
-
-std::int32_t saturate_i32(double value) {
-    if (std::isnan(value))
-        return 0;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(std::trunc(value), lo, hi));
-}
 
 const char* js_bool(bool value) { return value ? "true" : "false"; }
 

@@ -9,31 +9,6 @@ namespace brisquel::shell {
 namespace {
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-TEST(ConversionsTest, RoundsHalfAwayFromZeroClampsAndZeroesNaN) {
-    struct Case {
-        double in;
-        std::int32_t i32;
-        std::uint32_t u32;
-    };
-    const Case cases[] = {
-        {0.5, 1, 1},
-        {-0.5, -1, 0},
-        {2.5, 3, 3},
-        {-2.5, -3, 0},
-        {2.4999, 2, 2},
-        {nan_value, 0, 0},
-        {inf, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::uint32_t>::max()},
-        {-inf, std::numeric_limits<std::int32_t>::min(), 0},
-        {3e9, std::numeric_limits<std::int32_t>::max(), 3000000000u},
-        {5e9, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::uint32_t>::max()},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(to_i32(c.in), c.i32) << c.in;
-        EXPECT_EQ(to_u32(c.in), c.u32) << c.in;
-    }
-}
 
 TEST(ConversionsTest, PhysicalArgumentsAreDividedByTheScaleLogicalOnesOnlyRounded) {
     // 500.5 and 400.5 round away from zero.

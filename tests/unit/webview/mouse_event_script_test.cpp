@@ -95,12 +95,13 @@ TEST(MouseEventScript, ThePageGetsOneEventPerPressWithTheLayersClickCount) {
 
 TEST(MouseEventScript, TheScriptDispatchesAtThePointerWithTheEventsFields) {
     PointerButtonEvent e = event(Phase::Press, 9);
-    e.x = 12.75;
-    e.y = 40;
+    // Halves round away from zero, like every other coordinate the shell turns into a whole number.
+    e.x = 12.5;
+    e.y = 39.5;
     e.ctrl = true;
     e.meta = true;
     const std::string script = mouse_event_script(e);
-    for (const char* part : {"new MouseEvent('mousedown'", "const x = 12, y = 40;", "document.elementFromPoint(x, y)",
+    for (const char* part : {"new MouseEvent('mousedown'", "const x = 13, y = 40;", "document.elementFromPoint(x, y)",
                              "button: 4,", "buttons: 16,", "detail: 1,", "ctrlKey: true", "shiftKey: false",
                              "altKey: false", "metaKey: true", "bubbles: true", "cancelable: true", "composed: true",
                              "view: window", "screenX: window.screenX + x", "'pageX'", "'layerY'",
