@@ -25,8 +25,6 @@ struct ShellBuilder {
     std::string invocation_key;
     std::string bootstrap_script;
     ComponentList components;
-    // Application commands (without the "plugin:" prefix): the default takes none.
-    std::function<bool(Invoke&)> page_command_handler = [](Invoke&) { return false; };
     // Runs once the configured windows exist; the default does nothing.
     std::function<Result<>(AppHandle&)> setup = [](AppHandle&) -> Result<> { return {}; };
     // Off: the GUI event loop may only be created on the process's main thread.

@@ -18,87 +18,27 @@ namespace brisquel::shell {
 
 namespace {
 
-// ---- main-loop sources ---------------------------------------------------------------------------
-// Both queues are sources of the default main context. The loop's queue is ready while anything is
-// queued; posting threads wake the context after appending. The windowing queue is filled on the
-// main thread only; a request queued while a turn is dispatched becomes ready on the next turn.
-
-struct CoreSource {
-    GSource base;
-    ShellCore* core;
-};
-
-template <bool (*Ready)(ShellCore&), void (*Run)(ShellCore&)> GSourceFuncs make_source_funcs() {
-    GSourceFuncs funcs{};
-    funcs.prepare = [](GSource* source, gint* timeout) -> gboolean {
-        *timeout = -1;
-        return Ready(*reinterpret_cast<CoreSource*>(source)->core);
-    };
-    funcs.check = [](GSource* source) -> gboolean { return Ready(*reinterpret_cast<CoreSource*>(source)->core); };
-    funcs.dispatch = [](GSource* source, GSourceFunc, gpointer) -> gboolean {
-        Run(*reinterpret_cast<CoreSource*>(source)->core);
-        return G_SOURCE_CONTINUE;
-    };
-    return funcs;
-}
-
-GSource* attach_source(GSourceFuncs* funcs, ShellCore* core, const char* name) {
-    GSource* source = g_source_new(funcs, sizeof(CoreSource));
-    reinterpret_cast<CoreSource*>(source)->core = core;
-    g_source_set_name(source, name);
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_attach(source, g_main_context_default());
-    return source;
-}
-
 bool is_process_main_thread() { return syscall(SYS_gettid) == getpid(); }
 
-} // namespace
-
-// Defined in window_requests.cpp and shell_core.cpp; the two sources' hooks.
-bool loop_queue_ready(ShellCore& core);
-void loop_queue_run(ShellCore& core);
-bool windowing_ready(ShellCore& core);
-void windowing_run(ShellCore& core);
-
-namespace {
-GSourceFuncs g_loop_queue_funcs = make_source_funcs<loop_queue_ready, loop_queue_run>();
-GSourceFuncs g_windowing_funcs = make_source_funcs<windowing_ready, windowing_run>();
 } // namespace
 
 ShellCore::ShellCore(ShellBuilder builder, config::AppContext context)
     : m_context(std::move(context)), m_invocation_key(std::move(builder.invocation_key)),
       m_bootstrap_script(std::move(builder.bootstrap_script)), m_components(std::move(builder.components)),
-      m_page_command_handler(std::move(builder.page_command_handler)), m_setup(std::move(builder.setup)),
-      m_queue([this](LoopMessage message) { handle_message(std::move(message)); },
-              [] { g_main_context_wakeup(g_main_context_default()); }) {
-    m_queue.set_main_thread(std::this_thread::get_id());
+      m_setup(std::move(builder.setup)),
+      m_loop(g_main_context_default(), "brisquel event loop queue",
+             [this](LoopMessage message) { handle_message(std::move(message)); }),
+      m_windowing(g_main_context_default(), "brisquel windowing requests") {
+    m_loop.queue().set_main_thread(std::this_thread::get_id());
 }
 
-ShellCore::~ShellCore() {
-    m_bridge.reset();
-    for (GSource* source : {m_queue_source, m_windowing_source}) {
-        if (source != nullptr) {
-            g_source_destroy(source);
-            g_source_unref(source);
-        }
-    }
-}
+ShellCore::~ShellCore() { m_bridge.reset(); }
 
 void ShellCore::set_page_bridge(std::unique_ptr<config::AccessGuard> access, std::unique_ptr<bridge::Bridge> bridge) {
     m_bridge.reset();
     m_access = std::move(access);
     m_bridge = std::move(bridge);
 }
-
-bool loop_queue_ready(ShellCore& core) { return core.has_queued(); }
-void loop_queue_run(ShellCore& core) { core.handle_queued(); }
-bool windowing_ready(ShellCore& core) { return core.has_windowing(); }
-void windowing_run(ShellCore& core) { core.run_windowing_requests(); }
-
-bool ShellCore::has_queued() const { return m_queue.has_pending(); }
-void ShellCore::handle_queued() { m_queue.handle_pending(); }
-bool ShellCore::has_windowing() const { return !m_windowing.empty(); }
 
 // ---- building ------------------------------------------------------------------------------------
 
@@ -128,8 +68,6 @@ Result<> ShellCore::init_backend(bool any_thread) {
     g_application_hold(G_APPLICATION(m_app.get()));
     g_signal_connect(m_app.get(), "activate", G_CALLBACK(&ShellCore::on_activate), this);
 
-    m_queue_source = attach_source(&g_loop_queue_funcs, this, "brisquel event loop queue");
-    m_windowing_source = attach_source(&g_windowing_funcs, this, "brisquel windowing requests");
     m_handle = make_app_handle(shared_from_this());
     return {};
 }
@@ -153,11 +91,11 @@ Result<> ShellCore::run_setup_pass() {
 
 void ShellCore::run(RunEventCallback callback) {
     m_callback = std::move(callback);
-    m_queue.set_main_thread(std::this_thread::get_id());
+    m_loop.queue().set_main_thread(std::this_thread::get_id());
     const int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
     // From here on nothing takes requests: posting fails, queued requests are dropped and waiting
     // queries receive the receive error.
-    m_queue.close();
+    m_loop.queue().close();
     RunEvent exit_event;
     exit_event.kind = RunEvent::Kind::Exit;
     deliver(exit_event);
@@ -230,10 +168,10 @@ void ShellCore::deliver(const RunEvent& event) {
 
 Result<> ShellCore::post(WindowRequest request) {
     const Route route = always_queued(request.kind) ? Route::Queued : Route::Direct;
-    return m_queue.post(LoopMessage{std::move(request)}, route);
+    return m_loop.queue().post(LoopMessage{std::move(request)}, route);
 }
 
-Result<> ShellCore::post_task(LoopTask task) { return m_queue.post(LoopMessage{std::move(task)}, Route::Queued); }
+Result<> ShellCore::post_task(LoopTask task) { return m_loop.queue().post(LoopMessage{std::move(task)}, Route::Queued); }
 
 void ShellCore::handle_message(LoopMessage message) {
     std::visit(Overloaded{

@@ -7,7 +7,7 @@
 #include "shell/api.hpp"
 #include "shell/builder.hpp"
 #include "shell/component_list.hpp"
-#include "shell/loop_queue.hpp"
+#include "shell/loop_sources.hpp"
 #include "shell/shell.hpp"
 #include "shell/window_request.hpp"
 
@@ -60,12 +60,6 @@ struct WindowEntry {
     std::uint64_t next_listener = 1;
 };
 
-// A GTK call for one window, made on a later main-loop turn than its request was handled on.
-struct WindowingRequest {
-    WindowId target = 0;
-    std::function<void(WindowEntry&)> call;
-};
-
 class ShellCore : public std::enable_shared_from_this<ShellCore> {
   public:
     ShellCore(ShellBuilder builder, config::AppContext context);
@@ -110,11 +104,9 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
 
     // ---- main thread ----
     WindowEntry* find_window(WindowId id);
+    // A GTK call for one window, made on a later main-loop turn than this one; dropped when the
+    // window has gone by then.
     void queue_windowing(WindowId target, std::function<void(WindowEntry&)> call);
-    void run_windowing_requests();
-    bool has_queued() const;
-    void handle_queued();
-    bool has_windowing() const;
     void deliver(const RunEvent& event);
     // To the window's listeners, then as a run event to the components and the application.
     void deliver_window_event(WindowEntry& entry, const WindowEvent& event);
@@ -148,7 +140,6 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     std::string m_invocation_key;
     std::string m_bootstrap_script;
     ComponentList m_components;
-    std::function<bool(Invoke&)> m_page_command_handler;
     std::function<Result<>(AppHandle&)> m_setup;
 
     std::unique_ptr<config::AccessGuard> m_access; // read by the bridge, which it outlives
@@ -159,10 +150,9 @@ class ShellCore : public std::enable_shared_from_this<ShellCore> {
     bool m_ready = false;
     std::optional<int> m_exit_code;
 
-    LoopQueue<LoopMessage> m_queue;
-    GSource* m_queue_source = nullptr;     // attached to the default main context for the process
-    GSource* m_windowing_source = nullptr;
-    std::deque<WindowingRequest> m_windowing; // main thread
+    // Both on the default main context, for the life of the process.
+    MainLoopQueue<LoopMessage> m_loop;
+    DeferredCalls m_windowing; // main thread
 
     std::map<WindowId, std::unique_ptr<WindowEntry>> m_windows; // main thread
     WindowId m_next_id = 1;

@@ -79,17 +79,11 @@ std::vector<Monitor> monitors_of(GtkWindow* window) {
 } // namespace
 
 void ShellCore::queue_windowing(WindowId target, std::function<void(WindowEntry&)> call) {
-    m_windowing.push_back(WindowingRequest{target, std::move(call)});
-}
-
-void ShellCore::run_windowing_requests() {
-    std::deque<WindowingRequest> batch;
-    batch.swap(m_windowing);
-    for (WindowingRequest& request : batch) {
+    m_windowing.push([this, target, call = std::move(call)] {
         // A window closed since its request was handled has no GTK window any more.
-        if (WindowEntry* entry = find_window(request.target))
-            request.call(*entry);
-    }
+        if (WindowEntry* entry = find_window(target))
+            call(*entry);
+    });
 }
 
 void ShellCore::handle_request(WindowRequest request) {

@@ -134,10 +134,8 @@ TEST(ComponentListTest, PageScriptsFollowListOrderAndSkipComponentsWithout) {
     EXPECT_EQ(list.find("menu"), nullptr);
 }
 
-TEST(ShellBuilderTest, DefaultsTakeNoCommandAndSetUpSucceeds) {
+TEST(ShellBuilderTest, DefaultSetUpSucceedsAndTheLoopStaysOnTheMainThread) {
     ShellBuilder builder("key", "script");
-    Invoke call;
-    EXPECT_FALSE(builder.page_command_handler(call));
     NoApp app;
     EXPECT_TRUE(builder.setup(app).has_value());
     EXPECT_FALSE(builder.any_thread);
