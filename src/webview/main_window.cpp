@@ -62,20 +62,7 @@ void evaluate(WebViewState& state, std::string script) {
     run_script(state.web_view, script);
 }
 
-void post(WebViewState& state, std::function<void()> request) {
-    if (state.hooks.post) {
-        state.hooks.post(std::move(request));
-        return;
-    }
-    auto held = std::make_unique<std::function<void()>>(std::move(request));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        held.release(), [](gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); });
-}
+void post(WebViewState& state, std::function<void()> request) { state.hooks.post(std::move(request)); }
 
 // ---- web view handlers -----------------------------------------------------------------------
 
@@ -101,31 +88,14 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer da
             for (const std::string& script : std::exchange(state.held, {}))
                 run_script(web_view, script);
         }
-        if (state.hooks.page_load) {
-            const char* uri = webkit_web_view_get_uri(web_view);
-            state.hooks.page_load(WindowHooks::PageLoad::Started, uri ? uri : "");
-        }
-    } else if (event == WEBKIT_LOAD_FINISHED && state.hooks.page_load) {
-        const char* uri = webkit_web_view_get_uri(web_view);
-        state.hooks.page_load(WindowHooks::PageLoad::Finished, uri ? uri : "");
     }
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
-    WebViewState& state = shared_state<WebViewState>(data);
-    bool allowed = true;
-    if (state.hooks.allow_navigation) {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        allowed = state.hooks.allow_navigation(uri ? uri : "");
-    }
-    if (allowed)
-        webkit_policy_decision_use(decision);
-    else
-        webkit_policy_decision_ignore(decision);
+    // No component of this program refuses a navigation: every address the engine handles loads.
+    webkit_policy_decision_use(decision);
     return TRUE;
 }
 
@@ -465,7 +435,7 @@ Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::
     connect_shared(widget, "button-press-event", G_CALLBACK(on_button), state);
     connect_shared(widget, "button-release-event", G_CALLBACK(on_button), state);
     connect_shared(widget, "load-changed", G_CALLBACK(on_load_changed), state);
-    connect_shared(widget, "decide-policy", G_CALLBACK(on_decide_policy), state);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
     if (!webkit_user_content_manager_register_script_message_handler(content.get(), message_handler_name))
         return fail_with("could not register the script-message handler \"ipc\"");

@@ -53,19 +53,13 @@ struct WindowHooks {
     SchemeHandler ipc_scheme;
     // Text posted to the "ipc" script-message handler, with the address the web view shows now.
     std::function<void(std::string text, std::string page_uri)> script_message;
-    // Posts a closure to the GUI event loop, to run on a later turn (window-request queue).
+    // Required. Posts a closure to the GUI event loop, to run on a later turn (the loop's queue).
     std::function<void(std::function<void()>)> post;
     // Step "connect the window's events": called once with the new native window, before the web
     // view exists; the shell attaches its per-window state here.
     std::function<void(GtkWindow*)> connect_window_events;
     // Window and web-view events produced by the web view (dropped files).
     std::function<void(shell::WindowEvent)> window_event;
-    // Optional. Asked for every navigation action with the requested address; false refuses it.
-    // Unset: every navigation is allowed.
-    std::function<bool(const std::string& uri)> allow_navigation;
-    // Optional. Told when a load of the top-level document is committed (started) and finished.
-    enum class PageLoad { Started, Finished };
-    std::function<void(PageLoad phase, std::string uri)> page_load;
 };
 
 class MainWindow {

@@ -1,6 +1,7 @@
 // Window "main" on a real display: run under tests/run-headless.sh.
 
 #include "config/app_context.hpp"
+#include "shell/loop_sources.hpp"
 #include "webview/main_window.hpp"
 #include "webview/scheme.hpp"
 #include "webview/window_style.hpp"
@@ -60,9 +61,9 @@ class WindowOnDisplay : public ::testing::Test {
             m_messages.push_back(text);
             m_message_uris.push_back(uri);
         };
-        m_hooks.allow_navigation = [this](const std::string& uri) {
-            m_navigations.push_back(uri);
-            return true;
+        // The shell's road for deferred work: the GUI event loop's queue, always queued.
+        m_hooks.post = [this](std::function<void()> task) {
+            (void)m_loop.queue().post(std::move(task), shell::Route::Queued);
         };
     }
     void TearDown() override {
@@ -95,7 +96,8 @@ class WindowOnDisplay : public ::testing::Test {
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::string> m_messages;
     std::vector<std::string> m_message_uris;
-    std::vector<std::string> m_navigations;
+    shell::MainLoopQueue<std::function<void()>> m_loop{g_main_context_default(), "test event loop queue",
+                                                       [](std::function<void()> task) { task(); }};
 };
 
 TEST_F(WindowOnDisplay, TheWindowAndWebViewFollowTheDefinition) {
@@ -178,8 +180,6 @@ TEST_F(WindowOnDisplay, ScriptsWaitForTheFirstCommitAndSeeTheInjectedNames) {
     ASSERT_TRUE(wait_message("[true,true,\"main\",\"function\",true]")) << ::testing::PrintToString(m_messages);
     EXPECT_EQ(m_messages.front(), "first") << "held scripts run in the order given";
     EXPECT_EQ(m_message_uris.front(), "brisquel://localhost/index.html");
-    EXPECT_NE(std::find(m_navigations.begin(), m_navigations.end(), "brisquel://localhost/index.html"),
-              m_navigations.end());
 }
 
 TEST_F(WindowOnDisplay, TheIpcSchemeIsAnsweredFromAnotherThreadAndADroppedAnswerFails) {
