@@ -6,6 +6,7 @@
 // window's lock but must never reach back into the access tables.
 
 #include "common/error.hpp"
+#include "config/command_id.hpp"
 #include "config/glob.hpp"
 #include "config/permissions.hpp"
 #include "config/url.hpp"
@@ -29,9 +30,6 @@ namespace brisquel::config {
 
 // The shell's own asset scheme (brisquel://localhost/...).
 inline constexpr std::string_view asset_scheme = "brisquel";
-// The reserved command that fetches channel data; never subject to the access check.
-inline constexpr std::string_view channel_fetch_command = "plugin:__brisquel|channel_data";
-inline constexpr std::string_view plugin_prefix = "plugin:";
 
 // Where a request comes from: local content, or a remote page with its whole URL. An origin
 // nobody classified is neither, so it matches no grant and never passes as local content.

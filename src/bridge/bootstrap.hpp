@@ -3,14 +3,14 @@
 // with the invocation key.
 
 #include "common/error.hpp"
+#include "config/command_id.hpp"
 
 #include <string>
 #include <string_view>
 
 namespace brisquel::bridge {
 
-// The shell's reserved command for fetching large channel data; it needs no grant.
-inline constexpr std::string_view channel_fetch_command = "plugin:__brisquel|channel_data";
+using config::channel_fetch_command;
 // The operating-system name the page scripts see.
 inline constexpr std::string_view page_os_name = "linux";
 

@@ -2,6 +2,7 @@
 // One page call as the bridge processes it, whichever transport brought it, and the plain HTTP
 // answer of the custom-scheme transport. Plain data: nothing here touches GTK or the web engine.
 
+#include "config/command_id.hpp"
 #include "config/url.hpp"
 #include "shell/api.hpp"
 
@@ -21,9 +22,8 @@ inline constexpr std::string_view invoke_key_header = "Brisquel-Invoke-Key";
 inline constexpr std::string_view result_header = "Brisquel-Result";
 inline constexpr std::string_view channel_id_header = "Brisquel-Channel-Id";
 inline constexpr std::string_view invoke_key_field = "__invokeKey";
-// The reserved component of the shell that serves large channel data.
-inline constexpr std::string_view channel_component_name = "__brisquel";
-inline constexpr std::string_view channel_fetch_command_name = "channel_data";
+using config::channel_component_name;
+using config::channel_fetch_command_name;
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 

@@ -2,6 +2,7 @@
 // The ordered list of components a shell runs, and the rules for adding to it and calling its
 // hooks. Plain C++: the GUI event loop calls into it from the main thread.
 
+#include "config/command_id.hpp"
 #include "shell/api.hpp"
 
 #include <map>
@@ -14,7 +15,7 @@ namespace brisquel::shell {
 
 // Names no component made from outside the shell may carry.
 inline constexpr std::string_view core_component_name = "core";
-inline constexpr std::string_view reserved_component_name = "__brisquel";
+inline constexpr std::string_view reserved_component_name = config::channel_component_name;
 
 // Each component's configuration value by component name; a component without an entry gets null.
 using ComponentConfigs = std::map<std::string, nlohmann::json, std::less<>>;
