@@ -3,6 +3,7 @@
 // empty; a store over constant entries serves tests and any later embedding.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,12 +24,17 @@ struct CspHash {
 class AssetStore {
   public:
     AssetStore() = default;
-    // Entries and hashes stay in the caller's constant data.
-    AssetStore(std::span<const AssetEntry> entries, std::span<const CspHash> hashes)
-        : m_entries(entries), m_hashes(hashes) {}
+    // Entries and hashes stay in the caller's constant data. `on_setup`, when given, is what the
+    // store prepares at set-up; the program's store has nothing to prepare.
+    AssetStore(std::span<const AssetEntry> entries, std::span<const CspHash> hashes,
+               std::function<void()> on_setup = {})
+        : m_entries(entries), m_hashes(hashes), m_on_setup(std::move(on_setup)) {}
 
-    // Called once by the shell when it takes the store; nothing to prepare.
-    void setup() {}
+    // The store's set-up step, which the shell runs once, when its event loop is ready.
+    void setup() {
+        if (m_on_setup)
+            m_on_setup();
+    }
     std::optional<std::span<const std::uint8_t>> get(std::string_view key) const;
     std::span<const AssetEntry> entries() const { return m_entries; }
     // The hashes recorded for the page `html_key`, then every global hash, through `visit`.
@@ -41,6 +47,7 @@ class AssetStore {
   private:
     std::span<const AssetEntry> m_entries;
     std::span<const CspHash> m_hashes;
+    std::function<void()> m_on_setup;
 };
 
 } // namespace brisquel::config

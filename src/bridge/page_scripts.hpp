@@ -18,6 +18,8 @@ extern const std::string_view internals;
 // The pattern script, the ipc function, the callback registry with invoke and the address
 // conversion, and the event dispatcher, concatenated in that order.
 extern const std::string_view core_bundle;
+// Freezes Object.prototype; put in front of the core bundle when prototype freezing is on.
+extern const std::string_view freeze_prototype;
 // Component scripts (bodies, unwrapped).
 extern const std::string_view path_component;
 extern const std::string_view event_component;

@@ -1,6 +1,7 @@
 #include "shell/shell_core.hpp"
 
 #include "bridge/bridge.hpp"
+#include "shell/application_id.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/fatal.hpp"
 #include "shell/overloaded.hpp"
@@ -57,8 +58,9 @@ Result<> ShellCore::init_backend(bool any_thread) {
     if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, out(error)))
         return backend_failure(error ? error->message : "cannot open the display");
 
-    // No application id: one instance per session bus is the single-instance component's job.
-    m_app = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+    const std::optional<std::string> app_id = gtk_application_id(m_context.config);
+    m_app = GObjectPtr<GtkApplication>::adopt(
+        gtk_application_new(app_id ? app_id->c_str() : nullptr, G_APPLICATION_NON_UNIQUE));
     if (!m_app)
         return fail(ErrorKind::Glib, std::string(startup_failure_text) + ": the GTK application cannot be created");
     if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, out(error)))
@@ -109,6 +111,7 @@ void ShellCore::on_ready() {
         return;
     m_ready = true;
     create_configured_windows();
+    m_context.assets.setup();
     if (auto done = m_setup(*m_handle); !done)
         fatal(std::string(setup_failure_text) + done.error().message);
     RunEvent ready;

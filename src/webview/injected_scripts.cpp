@@ -16,7 +16,11 @@ Result<std::vector<std::string>> injected_scripts(const InjectedScriptInputs& in
     list.emplace_back(scripts::internals);
     list.emplace_back(inputs.bootstrap_script);
     list.push_back(BRISQUEL_TRY(scripts::label_metadata_script(inputs.window_label, inputs.webview_label)));
-    list.emplace_back(scripts::core_bundle);
+    std::string core;
+    if (inputs.freeze_prototype)
+        core = scripts::freeze_prototype;
+    core += scripts::core_bundle;
+    list.push_back(std::move(core));
     for (std::string_view script : inputs.component_scripts)
         if (!script.empty())
             list.push_back(wrap_component_script(script));

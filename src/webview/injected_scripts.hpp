@@ -19,6 +19,8 @@ struct InjectedScriptInputs {
     std::vector<std::string_view> component_scripts;
     std::array<std::string_view, 2> page_api_scripts{};
     bool zoom_hotkeys = false;
+    // The configuration's prototype-freezing switch: the freezing script opens the core bundle.
+    bool freeze_prototype = false;
 };
 
 // Wraps a component's script in a function scope of its own.

@@ -496,6 +496,7 @@ Result<std::unique_ptr<MainWindow>> create_window(CreateWindowArgs args) {
     inputs.component_scripts = args.component_scripts;
     inputs.page_api_scripts = context.page_api_scripts;
     inputs.zoom_hotkeys = def.zoomHotkeysEnabled;
+    inputs.freeze_prototype = context.config.app.security.freeze_prototype;
     const std::vector<std::string> scripts = BRISQUEL_TRY(injected_scripts(inputs));
 
     const std::optional<LogicalPoint> position = initial_position(def);

@@ -81,6 +81,13 @@ def probe(server, desktop, tmp_path):
     p.stop()
 
 
+def test_at_ready_the_window_comes_first_then_the_asset_stores_set_up_then_the_ready_event(probe):
+    # The fixture has seen the window-ready line; nothing else came before it.
+    assert probe.seen == []
+    following = [probe.lines.get(timeout=20 * SCALE) for _ in range(2)]
+    assert following == ["asset store set up", "event ready"]
+
+
 def test_minimise_then_unminimise_and_focus_from_another_thread_restores(probe):
     window = probe.window()
     assert probe.ask("worker", "minimize") == "ok"

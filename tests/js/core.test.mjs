@@ -48,9 +48,11 @@ test('one-shot callbacks run once, lasting ones every time, unknown ids only war
 });
 
 // A document whose sender is defined by the test: messages land in `outbox`.
-function pageWithoutBootstrap() {
+// With prototype freezing on, the freezing script opens the bundle.
+function pageWithoutBootstrap({ freezePrototype = false } = {}) {
   const { internals, label_metadata, core_bundle } = programScripts();
-  return createPage({ scripts: [internals, label_metadata, core_bundle] });
+  const bundle = (freezePrototype ? read('src/bridge/js/freeze_prototype.js') : '') + core_bundle;
+  return createPage({ scripts: [internals, label_metadata, bundle] });
 }
 const defineSender = (page) =>
   page.run(`outbox = []; Object.defineProperty(__brisquel, 'postMessage', { value: (m) => outbox.push(m) });`);
@@ -128,4 +130,23 @@ test('the internals object is kept when one exists already', () => {
   const page = createPage({ scripts: ['window.__brisquel = { mine: true };', read('src/bridge/js/internals.js')] });
   assert.equal(page.run('__brisquel.mine'), true);
   assert.equal(page.run('__BRISQUEL_SHELL__'), true);
+});
+
+test('with prototype freezing the page cannot change what objects inherit, and invoke still works', async () => {
+  const page = pageWithoutBootstrap({ freezePrototype: true });
+  defineSender(page);
+  page.run(`try { Object.prototype.polluted = 1; } catch (e) {}
+            try { Object.defineProperty(Object.prototype, 'defined', { value: 2 }); } catch (e) {}`);
+  assert.equal(page.run('({}).polluted'), undefined);
+  assert.equal(page.run('({}).defined'), undefined);
+  assert.equal(page.run('Object.isFrozen(Object.prototype)'), true);
+  const answered = page.run(`__brisquel.invoke('plugin:window|is_maximized', { toString: 'own' })`);
+  page.run(`__brisquel.runCallback(outbox[0].callback, false)`);
+  assert.equal(await answered, false);
+  assert.deepEqual(page.json('outbox[0].payload'), { toString: 'own' });
+});
+
+test('without prototype freezing the bundle leaves Object.prototype as it was', () => {
+  const page = pageWithoutBootstrap();
+  assert.equal(page.run('Object.isFrozen(Object.prototype)'), false);
 });

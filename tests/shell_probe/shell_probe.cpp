@@ -10,7 +10,8 @@
 //   set_fullscreen 0|1, inner_size, outer_position, monitors, make_unresizable, is_resizable,
 //   prevent_exit 0|1, quit
 // Output, one line per op: "<op> -> ok", "<op> -> <value>" or "<op> -> error: <text>"; and one line
-// per observed event: "listener <kind>", "event <kind>".
+// per observed event: "listener <kind>", "event <kind>"; at start "ready" (window "main" exists),
+// "asset store set up" and "event ready", in the order they happen.
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/invocation_key.hpp"
@@ -183,7 +184,8 @@ const char* kind_name(const shell::WindowEvent& e) {
 int main() {
     auto key = bridge::make_invocation_key();
     auto script = key ? bridge::render_bootstrap_script(*key) : std::unexpected(key.error());
-    auto context = config::build_app_context(config::AssetStore{});
+    // The probe's store reports its set-up step, so the order of the ready handling shows.
+    auto context = config::build_app_context(config::AssetStore({}, {}, [] { say("asset store set up"); }));
     if (!script || !context) {
         std::fputs("probe: start-up failed\n", stderr);
         return 2;
@@ -201,6 +203,9 @@ int main() {
     };
     hooks.run_event = [](shell::AppHandle&, const shell::RunEvent& event) {
         switch (event.kind) {
+        case shell::RunEvent::Kind::Ready:
+            say("event ready");
+            break;
         case shell::RunEvent::Kind::ExitRequested:
             say("event exit-requested");
             if (g_prevent_exit)

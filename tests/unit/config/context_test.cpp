@@ -187,6 +187,19 @@ TEST(AssetStoreTest, EmptyStoreFindsNothing) {
     EXPECT_EQ(hashes, 0);
 }
 
+TEST(AssetStoreTest, SetUpRunsTheStoresOwnStepEachTimeAndNothingForTheProgramsStore) {
+    int prepared = 0;
+    AssetStore store({}, {}, [&] { ++prepared; });
+    store.setup();
+    EXPECT_EQ(prepared, 1);
+    AssetStore moved = std::move(store);
+    moved.setup();
+    EXPECT_EQ(prepared, 2) << "the step travels with the store into the context";
+    AssetStore program = built().assets;
+    program.setup();
+    EXPECT_EQ(prepared, 2);
+}
+
 TEST(AssetStoreTest, StoreOverConstantEntries) {
     static constexpr std::uint8_t page[] = {'<', 'p', '>'};
     static const AssetEntry entries[] = {{"index.html", page}};

@@ -44,5 +44,26 @@ TEST(InjectedScripts, TheZoomScriptComesLastAndOnlyWhenAskedFor) {
     EXPECT_EQ(with->back(), scripts::zoom_hotkeys);
 }
 
+TEST(InjectedScripts, PrototypeFreezingOpensTheCoreBundleOnlyWhenSwitchedOn) {
+    InjectedScriptInputs inputs;
+    inputs.window_label = "main";
+    inputs.webview_label = "main";
+    inputs.page_api_scripts = {"api", "state"};
+    const auto off = injected_scripts(inputs);
+    inputs.freeze_prototype = true;
+    const auto on = injected_scripts(inputs);
+    ASSERT_TRUE(off && on);
+    ASSERT_EQ(on->size(), off->size()) << "the freezing script is part of the core bundle, not a script of its own";
+    const std::size_t core = 3;
+    EXPECT_EQ(off->at(core), scripts::core_bundle);
+    EXPECT_EQ(on->at(core), std::string(scripts::freeze_prototype) + std::string(scripts::core_bundle));
+    EXPECT_NE(scripts::freeze_prototype.find("Object.freeze(Object.prototype)"), std::string_view::npos);
+    for (std::size_t i = 0; i < on->size(); ++i) {
+        if (i != core) {
+            EXPECT_EQ(on->at(i), off->at(i)) << "script " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace brisquel::webview
