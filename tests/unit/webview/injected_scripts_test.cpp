@@ -29,11 +29,17 @@ TEST(InjectedScripts, ComeInTheirOrderWithComponentsWrapped) {
     EXPECT_EQ(*list, expected);
 }
 
-TEST(InjectedScripts, TheZoomScriptComesLastAndOnlyWhenAskedFor) {
+// Window "main" with two page API scripts and every switch off.
+InjectedScriptInputs main_inputs() {
     InjectedScriptInputs inputs;
     inputs.window_label = "main";
     inputs.webview_label = "main";
     inputs.page_api_scripts = {"api", "state"};
+    return inputs;
+}
+
+TEST(InjectedScripts, TheZoomScriptComesLastAndOnlyWhenAskedFor) {
+    InjectedScriptInputs inputs = main_inputs();
     const auto without = injected_scripts(inputs);
     ASSERT_TRUE(without);
     EXPECT_EQ(without->back(), "state");
@@ -45,10 +51,7 @@ TEST(InjectedScripts, TheZoomScriptComesLastAndOnlyWhenAskedFor) {
 }
 
 TEST(InjectedScripts, PrototypeFreezingOpensTheCoreBundleOnlyWhenSwitchedOn) {
-    InjectedScriptInputs inputs;
-    inputs.window_label = "main";
-    inputs.webview_label = "main";
-    inputs.page_api_scripts = {"api", "state"};
+    InjectedScriptInputs inputs = main_inputs();
     const auto off = injected_scripts(inputs);
     inputs.freeze_prototype = true;
     const auto on = injected_scripts(inputs);
