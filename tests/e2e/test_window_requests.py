@@ -116,6 +116,27 @@ def test_show_then_focus_of_a_hidden_window_on_the_main_thread_shows_it(probe):
     assert probe.ask("worker", "is_visible") == "true"
 
 
+def test_set_focus_does_nothing_to_a_hidden_or_minimised_window(probe):
+    window = probe.window()
+    # Minimised: raising it would restore it, so set focus is not carried out.
+    assert probe.ask("worker", "minimize") == "ok"
+    wait_for(lambda: probe.ask("worker", "is_minimized") == "true", 10, "the minimised mark")
+    assert probe.ask("worker", "set_focus") == "ok"
+    time.sleep(1 * SCALE)
+    assert "_NET_WM_STATE_HIDDEN" in probe.states(window)
+    assert probe.ask("worker", "is_minimized") == "true"
+
+    # Hidden: presenting it would show it.
+    assert probe.ask("worker", "unminimize") == "ok"
+    wait_for(lambda: probe.ask("worker", "is_minimized") == "false", 10, "the minimised mark to clear")
+    assert probe.ask("worker", "hide") == "ok"
+    wait_for(lambda: probe.ask("worker", "is_visible") == "false", 10, "the window to be hidden")
+    assert probe.ask("worker", "set_focus") == "ok"
+    time.sleep(1 * SCALE)
+    assert probe.ask("worker", "is_visible") == "false"
+    assert not x11.find_windows(probe.display, "^Brisquel$")
+
+
 def test_is_maximised_answers_false_until_the_window_manager_reports_the_maximise(probe):
     window = probe.window()
     # Asked right after the maximise, before the window manager has reported anything.
@@ -130,15 +151,15 @@ def test_is_maximised_answers_false_until_the_window_manager_reports_the_maximis
 
 def test_maximising_a_window_that_is_not_resizable_leaves_it_not_resizable(probe):
     # The three idle steps make the window resizable for the maximise and restore the flag after
-    # it. (Whether openbox then maximises depends on whether GTK has sent the relaxed size hints
-    # before the maximise step; with hints that forbid resizing it refuses, so that part is not
-    # asserted here.)
+    # it; a plain maximise would never touch the flag. (Whether openbox then maximises depends on
+    # whether GTK has sent the relaxed size hints before the maximise step; with hints that forbid
+    # resizing it refuses, so that part is not asserted here.)
     probe.window()
     assert probe.ask("main", "make_unresizable") == "ok"
+    assert probe.expect("resizable ") == "false"
     assert probe.ask("worker", "maximize") == "ok"
-    # The steps run on three idle turns right after; by then the flag is back (a missing last step
-    # would leave it on).
-    time.sleep(1 * SCALE)
+    assert probe.expect("resizable ", timeout=10) == "true"
+    assert probe.expect("resizable ", timeout=10) == "false"
     assert probe.ask("main", "is_resizable") == "false"
 
 
@@ -183,4 +204,46 @@ def test_closing_without_a_veto_ends_the_loop_with_status_0(probe):
     assert probe.expect("listener close-requested", timeout=10) == ""
     assert probe.expect("event exit-requested", timeout=10) == ""
     assert probe.expect("event exit", timeout=10) == ""
+    assert probe.process.wait(10 * SCALE) == 0
+
+
+def test_a_close_posted_on_the_main_thread_waits_for_a_later_turn(probe):
+    probe.window()
+    assert probe.ask("main", "prevent_exit 1") == "ok"
+    # The query after it is handled inline, before the queued close: the window is still there.
+    probe.send("main close;is_visible")
+    assert probe.expect("close -> ") == "ok"
+    assert probe.expect("is_visible -> ") == "true"
+    assert probe.expect("listener close-requested", timeout=10) == ""
+    wait_for(lambda: not x11.find_windows(probe.display, "^Brisquel$"), 10, "the window to be destroyed")
+
+
+def test_a_listener_added_on_the_main_thread_during_close_handling_is_queued(probe):
+    # Close-requested handling holds the window's listener lock while it calls the listeners; a
+    # listener added from there waits in the queue instead of taking that lock again.
+    probe.window()
+    assert probe.ask("worker", "listen_while_closing 1") == "ok"
+    assert probe.ask("worker", "close") == "ok"
+    assert probe.expect("listener close-requested", timeout=10) == ""
+    assert probe.expect("add_event_listener -> ", timeout=10) == "ok"
+    assert probe.expect("event close-requested", timeout=10) == ""
+    assert probe.expect("event exit-requested", timeout=10) == ""
+    assert probe.process.wait(10 * SCALE) == 0
+
+
+def test_a_vetoed_close_leaves_the_window_open(probe):
+    window = probe.window()
+    assert probe.ask("worker", "veto_close 1") == "ok"
+    assert probe.ask("worker", "close") == "ok"
+    assert probe.expect("listener close-requested", timeout=10) == ""
+    assert probe.expect("event close-requested", timeout=10) == ""
+    # Requests still reach the window: it was not closed.
+    assert probe.ask("worker", "is_visible") == "true"
+    assert probe.window() == window
+    assert "event exit-requested" not in probe.seen
+
+    # Without the veto the same request closes it.
+    assert probe.ask("worker", "veto_close 0") == "ok"
+    assert probe.ask("worker", "close") == "ok"
+    assert probe.expect("event exit-requested", timeout=10) == ""
     assert probe.process.wait(10 * SCALE) == 0

@@ -8,10 +8,11 @@
 //   op: minimize, unminimize, maximize, unmaximize, show, hide, set_focus, close, start_dragging,
 //   set_size W H, is_maximized, is_minimized, is_visible, is_decorated, is_fullscreen,
 //   set_fullscreen 0|1, inner_size, outer_position, monitors, make_unresizable, is_resizable,
-//   prevent_exit 0|1, quit
+//   prevent_exit 0|1, veto_close 0|1, listen_while_closing 0|1, quit
 // Output, one line per op: "<op> -> ok", "<op> -> <value>" or "<op> -> error: <text>"; and one line
 // per observed event: "listener <kind>", "event <kind>"; at start "ready" (window "main" exists),
-// "asset store set up" and "event ready", in the order they happen.
+// "asset store set up" and "event ready", in the order they happen; and "resizable true|false"
+// whenever the GTK window's resizable flag changes.
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/invocation_key.hpp"
@@ -38,6 +39,9 @@ using namespace brisquel;
 std::mutex g_output_mutex;
 std::shared_ptr<shell::WindowOps> g_window; // kept after the window is gone: stale requests
 std::atomic<bool> g_prevent_exit{false};
+std::atomic<bool> g_veto_close{false};
+// The window's listener adds another listener from inside close-requested handling (main thread).
+std::atomic<bool> g_listen_while_closing{false};
 
 void say(const std::string& line) {
     std::lock_guard lock(g_output_mutex);
@@ -101,10 +105,14 @@ std::string run_op(const std::string& op_line) {
                    std::to_string(m.size.width) + "x" + std::to_string(m.size.height) + " ";
         return out.empty() ? "none" : out;
     }
-    if (op == "prevent_exit") {
+    // The probe's switches: "<name> 0|1".
+    for (auto [name, flag] : {std::pair{"prevent_exit", &g_prevent_exit}, std::pair{"veto_close", &g_veto_close},
+                              std::pair{"listen_while_closing", &g_listen_while_closing}}) {
+        if (op != name)
+            continue;
         int on = 0;
         in >> on;
-        g_prevent_exit = on != 0;
+        *flag = on != 0;
         return "ok";
     }
     // Direct GTK access, main thread only: what the window requests do not offer.
@@ -195,9 +203,20 @@ int main() {
     hooks.window_ready = [](const std::shared_ptr<shell::WindowOps>& window) {
         g_window = window;
         (void)window->add_event_listener([](const shell::WindowEvent& e) {
-            if (e.kind == shell::WindowEvent::Kind::CloseRequested)
-                say(std::string("listener ") + kind_name(e));
+            if (e.kind != shell::WindowEvent::Kind::CloseRequested)
+                return;
+            say(std::string("listener ") + kind_name(e));
+            if (g_veto_close)
+                e.prevent_close();
+            if (g_listen_while_closing)
+                say("add_event_listener -> " + text(g_window->add_event_listener([](const shell::WindowEvent&) {})));
         });
+        if (GtkWindow* gtk = gtk_main_window()) {
+            g_signal_connect(gtk, "notify::resizable", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer) {
+                                 say(gtk_window_get_resizable(GTK_WINDOW(object)) ? "resizable true" : "resizable false");
+                             }),
+                             nullptr);
+        }
         std::thread(read_commands).detach();
         say("ready");
     };
