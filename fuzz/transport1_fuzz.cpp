@@ -21,7 +21,7 @@
 
 namespace {
 
-using brisquel::bridge::find_header;
+using brisquel::find_header;
 using brisquel::bridge::HeaderList;
 using brisquel::bridge::HttpAnswer;
 using brisquel::bridge::PageRequest;

@@ -2,6 +2,7 @@
 // One page call as the bridge processes it, whichever transport brought it, and the plain HTTP
 // answer of the custom-scheme transport. Plain data: nothing here touches GTK or the web engine.
 
+#include "common/header_text.hpp"
 #include "config/command_id.hpp"
 #include "config/url.hpp"
 #include "shell/api.hpp"
@@ -44,8 +45,5 @@ struct HttpAnswer {
     bool operator==(const HttpAnswer&) const = default;
 };
 
-// The value of the first header named `name` (ASCII case-insensitive), or null.
-const std::string* find_header(const HeaderList& headers, std::string_view name);
-const std::string* find_header(const std::map<std::string, std::string>& headers, std::string_view name);
 
 } // namespace brisquel::bridge

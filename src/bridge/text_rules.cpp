@@ -67,24 +67,6 @@ void append_replacement(std::string& out) { out += "\xEF\xBF\xBD"; }
 
 } // namespace
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
-}
-
-bool is_header_text(std::string_view value) {
-    for (char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != '\t' && (byte < 0x20 || byte > 0x7E))
-            return false;
-    }
-    return true;
-}
-
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

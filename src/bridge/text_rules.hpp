@@ -2,17 +2,14 @@
 // The small text rules of the custom-scheme transport: header-value characters, decimal ids,
 // media types and the decoding of the command identifier from the request path.
 
+#include "common/header_text.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace brisquel::bridge {
-
-bool ascii_iequals(std::string_view a, std::string_view b);
-
-// Only tab and the visible ASCII range 0x20..0x7E.
-bool is_header_text(std::string_view value);
 
 // Decimal digits with an optional leading "+", within 0..4294967295.
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);

@@ -31,8 +31,9 @@ void finish_with(WebKitURISchemeRequest* request, SchemeResponse answer) {
     GObjectPtr<WebKitURISchemeResponse> response =
         GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
     webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
-    if (auto type = find_header(answer.headers, "Content-Type"); type && is_visible_header_value(*type))
-        webkit_uri_scheme_response_set_content_type(response.get(), std::string(*type).c_str());
+    // Only a header-safe value may become the content type.
+    if (const std::string* type = find_header(answer.headers, "Content-Type"); type && is_header_text(*type))
+        webkit_uri_scheme_response_set_content_type(response.get(), type->c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : answer.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());

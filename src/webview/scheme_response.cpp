@@ -23,20 +23,6 @@ SchemeResponse not_found() {
 
 } // namespace
 
-bool is_visible_header_value(std::string_view value) {
-    return std::all_of(value.begin(), value.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u == '\t' || (u >= 0x20 && u <= 0x7E);
-    });
-}
-
-std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name) {
-    for (const auto& [key, value] : headers)
-        if (key.size() == name.size() && g_ascii_strncasecmp(key.data(), name.data(), name.size()) == 0)
-            return value;
-    return std::nullopt;
-}
-
 SchemeResponse asset_response(const config::AssetStore& store, std::string_view uri) {
     const std::string text(uri);
     char* raw_path = nullptr;
