@@ -8,6 +8,8 @@
 #include <bitset>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace brisquel::components {
 namespace {
@@ -23,42 +25,27 @@ std::optional<std::size_t> field_index(std::string_view key) {
     return std::nullopt;
 }
 
-enum class FieldKind { Unsigned32, Signed32, Boolean };
-
-FieldKind kind_of(std::size_t field) {
-    if (field < 2)
-        return FieldKind::Unsigned32;
-    if (field < 6)
-        return FieldKind::Signed32;
-    return FieldKind::Boolean;
-}
-
 // Stores an integer into the record's field when the field holds integers and the value fits.
 bool store_integer(SavedWindowState& record, std::size_t field, std::int64_t value) {
-    switch (kind_of(field)) {
-    case FieldKind::Unsigned32:
-        if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
-            return false;
-        (field == 0 ? record.width : record.height) = static_cast<std::uint32_t>(value);
-        return true;
-    case FieldKind::Signed32: {
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-            return false;
-        std::int32_t* const targets[] = {&record.x, &record.y, &record.prev_x, &record.prev_y};
-        *targets[field - 2] = static_cast<std::int32_t>(value);
-        return true;
-    }
-    case FieldKind::Boolean:
-        return false;
-    }
-    return false;
+    return std::visit(
+        [&]<typename T>(T SavedWindowState::*member) {
+            if constexpr (std::is_same_v<T, bool>) {
+                return false;
+            } else {
+                if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
+                    return false;
+                record.*member = static_cast<T>(value);
+                return true;
+            }
+        },
+        saved_state_fields[field].member);
 }
 
 bool store_boolean(SavedWindowState& record, std::size_t field, bool value) {
-    if (kind_of(field) != FieldKind::Boolean)
+    auto* const member = std::get_if<bool SavedWindowState::*>(&saved_state_fields[field].member);
+    if (!member)
         return false;
-    bool* const targets[] = {&record.maximized, &record.visible, &record.decorated, &record.fullscreen};
-    *targets[field - 6] = value;
+    record.**member = value;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
 namespace brisquel::components {
 
@@ -27,9 +28,34 @@ struct SavedWindowState {
     bool is_default() const { return *this == SavedWindowState{}; }
 };
 
-// The file's keys, in the order of the record's fields (also the order of the array form).
-inline constexpr std::array<std::string_view, 10> saved_state_keys{
-    "width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"};
+// The record's fields as the file has them: each key with its member, in the order of the file's
+// keys and of its array form. The reader, the writer and the key list all follow this one table.
+using SavedStateMember = std::variant<std::uint32_t SavedWindowState::*, std::int32_t SavedWindowState::*,
+                                      bool SavedWindowState::*>;
+struct SavedStateField {
+    std::string_view key;
+    SavedStateMember member;
+};
+inline constexpr std::array<SavedStateField, 10> saved_state_fields{{
+    {"width", &SavedWindowState::width},
+    {"height", &SavedWindowState::height},
+    {"x", &SavedWindowState::x},
+    {"y", &SavedWindowState::y},
+    {"prev_x", &SavedWindowState::prev_x},
+    {"prev_y", &SavedWindowState::prev_y},
+    {"maximized", &SavedWindowState::maximized},
+    {"visible", &SavedWindowState::visible},
+    {"decorated", &SavedWindowState::decorated},
+    {"fullscreen", &SavedWindowState::fullscreen},
+}};
+
+// The file's keys, in field order.
+inline constexpr std::array<std::string_view, saved_state_fields.size()> saved_state_keys = [] {
+    std::array<std::string_view, saved_state_fields.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = saved_state_fields[i].key;
+    return keys;
+}();
 
 // Which aspects of a window's geometry are recorded and restored.
 struct GeometryFlags {

@@ -3,7 +3,8 @@
 
 #include "components/window_state_format.hpp"
 
-#include <array>
+#include <type_traits>
+#include <variant>
 
 namespace brisquel::components {
 namespace {
@@ -50,23 +51,20 @@ void append_label(std::string& out, std::string_view label) {
 }
 
 void append_record(std::string& out, const SavedWindowState& record) {
-    const std::array<std::string, 10> values{std::to_string(record.width),
-                                             std::to_string(record.height),
-                                             std::to_string(record.x),
-                                             std::to_string(record.y),
-                                             std::to_string(record.prev_x),
-                                             std::to_string(record.prev_y),
-                                             record.maximized ? "true" : "false",
-                                             record.visible ? "true" : "false",
-                                             record.decorated ? "true" : "false",
-                                             record.fullscreen ? "true" : "false"};
     out += "{\n";
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < saved_state_fields.size(); ++i) {
         out += "    \"";
-        out += saved_state_keys[i];
+        out += saved_state_fields[i].key;
         out += "\": ";
-        out += values[i];
-        out += i + 1 < values.size() ? ",\n" : "\n";
+        std::visit(
+            [&]<typename T>(T SavedWindowState::*member) {
+                if constexpr (std::is_same_v<T, bool>)
+                    out += record.*member ? "true" : "false";
+                else
+                    out += std::to_string(record.*member);
+            },
+            saved_state_fields[i].member);
+        out += i + 1 < saved_state_fields.size() ? ",\n" : "\n";
     }
     out += "  }";
 }
