@@ -1,13 +1,15 @@
 """The rig checks itself without the program: names, trust, the test server and the desktop."""
 
 import json
+import os
 import socket
 import subprocess
 
 import pytest
 
 from rig import x11
-from rig.desktop import SCREEN
+from rig.desktop import SCREEN, Desktop
+from rig.processes import ProcessEnded
 from rig.server import Page
 from rig.wait import WaitTimeout, wait_for
 
@@ -100,3 +102,34 @@ def test_desktop_has_a_window_manager_a_bus_and_a_readable_screen(desktop, tmp_p
         if client.poll() is None:
             client.kill()
             client.wait()
+
+
+def test_an_x_server_that_ends_before_reporting_a_display_is_started_once_more(tmp_path,
+                                                                                monkeypatch):
+    # A stand-in Xvfb that gives up on each of its first `fails` starts, then runs the real one.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    real = subprocess.run(["sh", "-c", "command -v Xvfb"], capture_output=True, text=True).stdout
+    counter = tmp_path / "starts"
+    fake = bin_dir / "Xvfb"
+    fake.write_text("#!/bin/sh\n"
+                    f"echo start >> {counter}\n"
+                    f'[ "$(wc -l < {counter})" -le "$FAILS" ] && exit 1\n'
+                    f'exec {real.strip()} "$@"\n')
+    fake.chmod(0o755)
+    monkeypatch.setenv("PATH", f"{bin_dir}:{os.environ['PATH']}")
+
+    monkeypatch.setenv("FAILS", "1")
+    desktop = Desktop(tmp_path / "once", window_manager=False)
+    try:
+        assert desktop.display.startswith(":")
+        assert counter.read_text().count("start") == 2
+    finally:
+        desktop.close()
+
+    # A server that keeps failing is reported, after the second start.
+    counter.unlink()
+    monkeypatch.setenv("FAILS", "5")
+    with pytest.raises(ProcessEnded):
+        Desktop(tmp_path / "always", window_manager=False)
+    assert counter.read_text().count("start") == 2

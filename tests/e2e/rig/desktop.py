@@ -7,7 +7,7 @@ import tempfile
 from pathlib import Path
 
 from . import x11
-from .processes import read_line, stop
+from .processes import ProcessEnded, read_line, stop
 from .wait import SCALE, wait_for
 
 SCREEN = (1920, 1080)
@@ -56,9 +56,21 @@ class Desktop:
         return {"DISPLAY": self.display}
 
     def _start_xvfb(self):
+        # Now and then, with many sessions starting at once, a server exits before it reports a
+        # display. That is the rig's own start-up, not the program under test, so one more try is
+        # fair; both attempts go to the same log.
+        for attempt in (1, 2):
+            try:
+                return self._start_xvfb_once(append=attempt > 1)
+            except ProcessEnded:
+                if attempt == 2:
+                    raise
+        raise AssertionError("unreachable")
+
+    def _start_xvfb_once(self, append):
         read_end, write_end = os.pipe()
         width, height = self.screen
-        with self._log("xvfb") as log:
+        with open(self.directory / "xvfb.log", "ab" if append else "wb") as log:
             self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                          f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
                         pass_fds=(write_end,), stdout=log, stderr=log)

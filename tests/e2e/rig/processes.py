@@ -9,6 +9,10 @@ import time
 from .wait import SCALE, WaitTimeout
 
 
+class ProcessEnded(AssertionError):
+    """The child closed its pipe before it printed what we waited for."""
+
+
 def read_line(stream, timeout, what):
     """Reads one line from a child's pipe, bounded in time."""
     deadline = time.monotonic() + timeout * SCALE
@@ -20,7 +24,7 @@ def read_line(stream, timeout, what):
             raise WaitTimeout(f"timed out after {timeout * SCALE:.1f} s waiting for {what}")
         chunk = os.read(fd, 4096)
         if not chunk:
-            raise AssertionError(f"the process ended before it printed {what}")
+            raise ProcessEnded(f"the process ended before it printed {what}")
         data += chunk
     return data.decode().strip()
 
