@@ -2,6 +2,7 @@
 // Work handed to the thread that runs the GUI event loop, from any thread.
 
 #include <functional>
+#include <mutex>
 
 namespace brisquel {
 
@@ -12,5 +13,25 @@ using MainContextTask = std::move_only_function<void()>;
 // whatever thread calls, not even when the caller could acquire the context (after the event loop
 // has ended nobody owns it); a task posted after the loop's last turn never runs.
 void post_to_main_context(int priority, MainContextTask task);
+
+// The same hand-over for a stream of small tasks: the tasks posted until the loop takes them up
+// share one idle source (and one wake-up of the loop), and run from it in the order posted. A
+// task posted while a batch runs waits for the next. Many answers ready at once then cost the
+// loop one source instead of one each.
+class MainContextQueue {
+  public:
+    explicit MainContextQueue(int priority) : m_priority(priority) {}
+    MainContextQueue(const MainContextQueue&) = delete;
+    MainContextQueue& operator=(const MainContextQueue&) = delete;
+
+    void post(MainContextTask task);
+
+  private:
+    struct Batch;
+    const int m_priority;
+    std::mutex m_mutex;
+    // The batch whose source has not run yet; owned by that source's callback, not by us.
+    Batch* m_open = nullptr;
+};
 
 } // namespace brisquel

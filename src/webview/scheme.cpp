@@ -42,9 +42,11 @@ void finish_with(WebKitURISchemeRequest* request, SchemeResponse answer) {
 }
 
 // Hands the answer (none: the request was dropped) to the engine on the main thread only: after
-// the event loop has ended it is never finished at all.
+// the event loop has ended it is never finished at all. Answers that are ready together reach the
+// engine from one source.
 void deliver(GObjectPtr<WebKitURISchemeRequest> request, std::optional<SchemeResponse> answer) {
-    post_to_main_context(answer_priority, [request = std::move(request), answer = std::move(answer)]() mutable {
+    static MainContextQueue answers(answer_priority);
+    answers.post([request = std::move(request), answer = std::move(answer)]() mutable {
         if (answer)
             finish_with(request.get(), std::move(*answer));
         else
