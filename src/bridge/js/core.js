@@ -4,8 +4,13 @@
   const internals = window.__brisquel;
   const callbacks = new Map();
 
+  // One buffer for every draw: handing the engine a fresh typed array on each call costs more
+  // than the draw itself.
+  const randomWord = new Uint32Array(1);
+
   function randomId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    window.crypto.getRandomValues(randomWord);
+    return randomWord[0];
   }
 
   function transformCallback(callback, once = false) {
