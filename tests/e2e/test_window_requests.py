@@ -7,13 +7,12 @@ import os
 import queue
 import subprocess
 import threading
-import time
 
 import pytest
 
 from rig import x11
 from rig.pages import html
-from rig.wait import SCALE, WaitTimeout, wait_for
+from rig.wait import SCALE, WaitTimeout, hold_still, wait_for
 
 PROBE = os.environ.get("BRISQUEL_SHELL_PROBE")
 pytestmark = pytest.mark.skipif(not PROBE, reason="BRISQUEL_SHELL_PROBE names the probe (CTest sets it)")
@@ -103,14 +102,20 @@ def test_minimise_then_unminimise_and_focus_from_another_thread_restores(probe):
     wait_for(lambda: probe.ask("worker", "is_minimized") == "false", 10, "the minimised mark to clear")
 
 
-def test_show_then_focus_of_a_hidden_window_on_the_main_thread_shows_it(probe):
+def test_hide_and_show_on_the_main_thread_take_effect_on_a_later_turn(probe):
     window = probe.window()
-    assert probe.ask("main", "hide") == "ok"
+    # Handled inline, carried out later: the query right after the hide still finds it visible.
+    probe.send("main hide;is_visible")
+    assert probe.expect("hide -> ") == "ok"
+    assert probe.expect("is_visible -> ") == "true"
     wait_for(lambda: not x11.find_windows(probe.display, "^Brisquel$"), 10, "the window to be unmapped")
     assert probe.ask("worker", "is_visible") == "false"
 
-    probe.send("main show;set_focus")
+    # Show then set focus: set focus is tested while the window is still hidden, so it does
+    # nothing; the window is shown all the same.
+    probe.send("main show;is_visible;set_focus")
     assert probe.expect("show -> ") == "ok"
+    assert probe.expect("is_visible -> ") == "false"
     assert probe.expect("set_focus -> ") == "ok"
     assert probe.window() == window
     assert probe.ask("worker", "is_visible") == "true"
@@ -122,9 +127,12 @@ def test_set_focus_does_nothing_to_a_hidden_or_minimised_window(probe):
     assert probe.ask("worker", "minimize") == "ok"
     wait_for(lambda: probe.ask("worker", "is_minimized") == "true", 10, "the minimised mark")
     assert probe.ask("worker", "set_focus") == "ok"
-    time.sleep(1 * SCALE)
-    assert "_NET_WM_STATE_HIDDEN" in probe.states(window)
+    # The query after it is answered once the set focus has been handled; the settled one once every
+    # windowing request queued by then has run, so a raise would now be on its way to the window
+    # manager.
     assert probe.ask("worker", "is_minimized") == "true"
+    assert probe.ask("settled", "is_minimized") == "true"
+    hold_still(lambda: "_NET_WM_STATE_HIDDEN" not in probe.states(window), 1, "the minimised window's restore")
 
     # Hidden: presenting it would show it.
     assert probe.ask("worker", "unminimize") == "ok"
@@ -132,8 +140,9 @@ def test_set_focus_does_nothing_to_a_hidden_or_minimised_window(probe):
     assert probe.ask("worker", "hide") == "ok"
     wait_for(lambda: probe.ask("worker", "is_visible") == "false", 10, "the window to be hidden")
     assert probe.ask("worker", "set_focus") == "ok"
-    time.sleep(1 * SCALE)
     assert probe.ask("worker", "is_visible") == "false"
+    # A present would have shown it by now: GTK shows a hidden window inside the present call.
+    assert probe.ask("settled", "is_visible") == "false"
     assert not x11.find_windows(probe.display, "^Brisquel$")
 
 
@@ -150,16 +159,25 @@ def test_is_maximised_answers_false_until_the_window_manager_reports_the_maximis
 
 
 def test_maximising_a_window_that_is_not_resizable_leaves_it_not_resizable(probe):
-    # The three idle steps make the window resizable for the maximise and restore the flag after
-    # it; a plain maximise would never touch the flag. (Whether openbox then maximises depends on
-    # whether GTK has sent the relaxed size hints before the maximise step; with hints that forbid
-    # resizing it refuses, so that part is not asserted here.)
+    # The maximise runs in three idle steps, one per main-loop turn: make the window resizable,
+    # maximise, restore the flag. A plain maximise would never touch the flag; steps taken in one
+    # go would ask for the maximise before GTK, on a turn of its own, has sent the relaxed size
+    # hints. (Even one turn in between does not always suffice for openbox, which refuses to
+    # maximise under hints that forbid resizing, so whether the window ends maximised is not
+    # asserted here.)
     probe.window()
+
+    def resizable_change():
+        flag, _, turn = probe.expect("resizable ", timeout=10).split()
+        return flag, int(turn)
+
     assert probe.ask("main", "make_unresizable") == "ok"
-    assert probe.expect("resizable ") == "false"
+    assert resizable_change()[0] == "false"
     assert probe.ask("worker", "maximize") == "ok"
-    assert probe.expect("resizable ", timeout=10) == "true"
-    assert probe.expect("resizable ", timeout=10) == "false"
+    made_resizable, first_turn = resizable_change()
+    restored, last_turn = resizable_change()
+    assert (made_resizable, restored) == ("true", "false")
+    assert last_turn - first_turn >= 2, "the maximise step needs a turn of its own between the two"
     assert probe.ask("main", "is_resizable") == "false"
 
 

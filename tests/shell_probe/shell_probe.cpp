@@ -3,16 +3,18 @@
 // choice. Not a configuration of the product: it registers no program component, only a probe.
 //
 // Input, one command line at a time:  <thread> <op>[;<op>...]
-//   thread: "worker" (this reader thread, not the main thread) or "main" (run on the main thread
-//   from an idle callback; the ops of one line run back to back there)
+//   thread: "worker" (this reader thread, not the main thread), "main" (run on the main thread
+//   from an idle callback; the ops of one line run back to back there) or "settled" (like "main",
+//   but from a low-priority idle callback, which runs only once the loop has nothing more urgent:
+//   every windowing request queued before the line was sent has run by then)
 //   op: minimize, unminimize, maximize, unmaximize, show, hide, set_focus, close, start_dragging,
 //   set_size W H, is_maximized, is_minimized, is_visible, is_decorated, is_fullscreen,
 //   set_fullscreen 0|1, inner_size, outer_position, monitors, make_unresizable, is_resizable,
 //   prevent_exit 0|1, veto_close 0|1, listen_while_closing 0|1, quit
 // Output, one line per op: "<op> -> ok", "<op> -> <value>" or "<op> -> error: <text>"; and one line
 // per observed event: "listener <kind>", "event <kind>"; at start "ready" (window "main" exists),
-// "asset store set up" and "event ready", in the order they happen; and "resizable true|false"
-// whenever the GTK window's resizable flag changes.
+// "asset store set up" and "event ready", in the order they happen; and "resizable true|false
+// turn N" whenever the GTK window's resizable flag changes, N counting the main loop's turns.
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/invocation_key.hpp"
@@ -140,25 +142,48 @@ std::vector<std::string> split_ops(const std::string& ops) {
     return out;
 }
 
-void run_on_main(std::vector<std::string> ops) {
+struct MainJob {
+    std::vector<std::string> ops;
     std::promise<void> done;
-    auto job = std::make_unique<std::pair<std::vector<std::string>, std::promise<void>*>>(std::move(ops), &done);
+};
+
+void run_on_main(std::vector<std::string> ops, int priority) {
+    // The idle callback owns the job; the future outlives it if the wait below gives up first.
+    auto job = std::make_unique<MainJob>(MainJob{std::move(ops), {}});
+    std::future<void> finished = job->done.get_future();
     g_idle_add_full(
-        G_PRIORITY_DEFAULT,
+        priority,
         [](gpointer data) -> gboolean {
-            auto& [ops, finished] = *static_cast<std::pair<std::vector<std::string>, std::promise<void>*>*>(data);
-            for (const auto& op : ops)
+            MainJob& job = *static_cast<MainJob*>(data);
+            for (const auto& op : job.ops)
                 say(op + " -> " + run_op(op));
-            finished->set_value();
+            job.done.set_value();
             return G_SOURCE_REMOVE;
         },
-        job.release(),
-        [](gpointer data) {
-            std::unique_ptr<std::pair<std::vector<std::string>, std::promise<void>*>> owned(
-                static_cast<std::pair<std::vector<std::string>, std::promise<void>*>*>(data));
-        });
+        job.release(), [](gpointer data) { std::unique_ptr<MainJob> owned(static_cast<MainJob*>(data)); });
     // The loop may end before the idle callback runs; then nothing more is answered.
-    done.get_future().wait_for(std::chrono::seconds(10));
+    finished.wait_for(std::chrono::seconds(10));
+}
+
+// Counts the main loop's turns: GLib prepares every source of the highest priority at the start of
+// each turn. The source never becomes ready, so it costs nothing while the loop sleeps.
+std::atomic<unsigned> g_turn{0};
+
+void count_turns() {
+    static GSourceFuncs funcs = {
+        [](GSource*, gint* timeout) -> gboolean {
+            *timeout = -1;
+            ++g_turn;
+            return FALSE;
+        },
+        [](GSource*) -> gboolean { return FALSE; },
+        [](GSource*, GSourceFunc, gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+        nullptr, nullptr, nullptr,
+    };
+    GSource* source = g_source_new(&funcs, sizeof(GSource));
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
 }
 
 void read_commands() {
@@ -169,7 +194,9 @@ void read_commands() {
         const std::string thread = line.substr(0, space);
         auto ops = split_ops(line.substr(space + 1));
         if (thread == "main") {
-            run_on_main(std::move(ops));
+            run_on_main(std::move(ops), G_PRIORITY_DEFAULT);
+        } else if (thread == "settled") {
+            run_on_main(std::move(ops), G_PRIORITY_LOW);
         } else {
             for (const auto& op : ops)
                 say(op + " -> " + run_op(op));
@@ -213,10 +240,12 @@ int main() {
         });
         if (GtkWindow* gtk = gtk_main_window()) {
             g_signal_connect(gtk, "notify::resizable", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer) {
-                                 say(gtk_window_get_resizable(GTK_WINDOW(object)) ? "resizable true" : "resizable false");
+                                 say(std::string("resizable ") + (gtk_window_get_resizable(GTK_WINDOW(object)) ? "true" : "false") +
+                                     " turn " + std::to_string(g_turn.load()));
                              }),
                              nullptr);
         }
+        count_turns();
         std::thread(read_commands).detach();
         say("ready");
     };
