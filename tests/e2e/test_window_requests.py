@@ -12,7 +12,7 @@ import pytest
 
 from rig import x11
 from rig.pages import html
-from rig.wait import SCALE, WaitTimeout, hold_still, wait_for
+from rig.wait import SCALE, WaitTimeout, hold_still, wait_equal, wait_for
 
 PROBE = os.environ.get("BRISQUEL_SHELL_PROBE")
 pytestmark = pytest.mark.skipif(not PROBE, reason="BRISQUEL_SHELL_PROBE names the probe (CTest sets it)")
@@ -179,6 +179,32 @@ def test_maximising_a_window_that_is_not_resizable_leaves_it_not_resizable(probe
     assert (made_resizable, restored) == ("true", "false")
     assert last_turn - first_turn >= 2, "the maximise step needs a turn of its own between the two"
     assert probe.ask("main", "is_resizable") == "false"
+
+
+def test_start_dragging_moves_the_window_with_the_pointer_until_the_button_is_released(probe):
+    window = probe.window()
+    start = x11.geometry(probe.display, window)
+
+    def place():
+        g = x11.geometry(probe.display, window)
+        return g.x, g.y
+
+    x, y = start.x + 200, start.y + 200
+    x11.move_pointer(probe.display, x, y)
+    x11.press(probe.display, 1)
+    assert probe.ask("worker", "start_dragging") == "ok"
+    # Once the windowing request has run, the window manager has been asked to move the window
+    # from where the pointer is.
+    assert probe.ask("settled", "is_visible") == "true"
+    for step in range(1, 11):
+        x11.move_pointer(probe.display, x + 10 * step, y + 5 * step)
+    x11.release(probe.display, 1)
+    moved = (start.x + 100, start.y + 50)
+    wait_equal(place, moved, 10, "the window's place after the drag")
+
+    # The release of button 1 ended the move: the window no longer follows the pointer.
+    x11.move_pointer(probe.display, x + 300, y + 200)
+    hold_still(lambda: place() != moved, 1, "the window following the pointer after the release")
 
 
 def test_geometry_answers_are_physical_pixels_of_the_live_window(probe):
