@@ -148,8 +148,9 @@ def test_set_focus_does_nothing_to_a_hidden_or_minimised_window(probe):
 
 def test_is_maximised_answers_false_until_the_window_manager_reports_the_maximise(probe):
     window = probe.window()
-    # Asked right after the maximise, before the window manager has reported anything.
-    probe.send("worker maximize;is_maximized")
+    # Asked right after the maximise, before the window manager has reported anything: on the
+    # main thread both are handled inline, and the maximise only starts on a later turn.
+    probe.send("main maximize;is_maximized")
     assert probe.expect("maximize -> ") == "ok"
     assert probe.expect("is_maximized -> ") == "false"
     wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in probe.states(window), 10,
@@ -192,6 +193,8 @@ def test_start_dragging_moves_the_window_with_the_pointer_until_the_button_is_re
     x, y = start.x + 200, start.y + 200
     x11.move_pointer(probe.display, x, y)
     x11.press(probe.display, 1)
+    # As a page does on a drag region: asked for once the press has reached the window.
+    assert probe.expect("button-press ") == "1"
     assert probe.ask("worker", "start_dragging") == "ok"
     # Once the windowing request has run, the window manager has been asked to move the window
     # from where the pointer is.
@@ -230,10 +233,12 @@ def test_closing_the_only_window_runs_the_listeners_and_then_the_exit_request(pr
     wait_for(lambda: not x11.find_windows(probe.display, "^Brisquel$"), 10, "the window to be destroyed")
 
     # The exit was prevented, so the loop still runs: requests for the closed window change
-    # nothing, actions succeed, queries get no answer.
+    # nothing, actions succeed, queries get no answer; a second close asks no listener again.
     assert probe.ask("worker", "minimize") == "ok"
+    assert probe.ask("worker", "close") == "ok"
     assert probe.ask("worker", "is_maximized") == "error: failed to receive message from webview"
     assert probe.ask("main", "inner_size") == "error: failed to receive message from webview"
+    assert not [line for line in probe.seen if "close-requested" in line]
 
     probe.send("main quit")
     assert probe.expect("event exit", timeout=10) == ""

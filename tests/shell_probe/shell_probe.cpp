@@ -13,8 +13,9 @@
 //   prevent_exit 0|1, veto_close 0|1, listen_while_closing 0|1, quit
 // Output, one line per op: "<op> -> ok", "<op> -> <value>" or "<op> -> error: <text>"; and one line
 // per observed event: "listener <kind>", "event <kind>"; at start "ready" (window "main" exists),
-// "asset store set up" and "event ready", in the order they happen; and "resizable true|false
-// turn N" whenever the GTK window's resizable flag changes, N counting the main loop's turns.
+// "asset store set up" and "event ready", in the order they happen; "resizable true|false turn N"
+// whenever the GTK window's resizable flag changes, N counting the main loop's turns; and
+// "button-press N" when a widget of the window receives a press of mouse button N.
 
 #include "bridge/bootstrap.hpp"
 #include "bridge/invocation_key.hpp"
@@ -245,6 +246,19 @@ int main() {
                              }),
                              nullptr);
         }
+        // One line per press, however far it travels up the widget tree.
+        g_signal_add_emission_hook(
+            g_signal_lookup("button-press-event", GTK_TYPE_WIDGET), 0,
+            +[](GSignalInvocationHint*, guint, const GValue* params, gpointer) -> gboolean {
+                static guint32 last_time = 0;
+                const auto* press = static_cast<const GdkEventButton*>(g_value_get_boxed(&params[1]));
+                if (press != nullptr && press->type == GDK_BUTTON_PRESS && press->time != last_time) {
+                    last_time = press->time;
+                    say("button-press " + std::to_string(press->button));
+                }
+                return TRUE;
+            },
+            nullptr, nullptr);
         count_turns();
         std::thread(read_commands).detach();
         say("ready");
