@@ -5,6 +5,7 @@
 #include "shell/overloaded.hpp"
 #include "shell/shell_core.hpp"
 #include "webview/main_window.hpp"
+#include "webview/maximize_steps.hpp"
 
 #include <atomic>
 
@@ -13,39 +14,6 @@ namespace brisquel::shell {
 namespace {
 
 GtkWidget* widget(WindowEntry& w) { return GTK_WIDGET(w.gtk.get()); }
-
-// Maximising a window that is not resizable: make it resizable, maximise, restore the flag, one
-// step per idle turn, so the window manager sees a resizable window when it is asked to maximise.
-struct MaximizeProcess {
-    GObjectPtr<GtkWindow> window;
-    int step = 0;
-    bool resizable = true;
-};
-
-gboolean maximize_step(gpointer data) {
-    auto& process = *static_cast<MaximizeProcess*>(data);
-    GtkWindow* window = process.window.get();
-    switch (process.step++) {
-    case 0:
-        gtk_window_set_resizable(window, TRUE);
-        return G_SOURCE_CONTINUE;
-    case 1:
-        gtk_window_maximize(window);
-        return G_SOURCE_CONTINUE;
-    default:
-        gtk_window_set_resizable(window, process.resizable);
-        return G_SOURCE_REMOVE;
-    }
-}
-
-void start_maximize_process(GtkWindow* window, bool resizable) {
-    auto process = std::make_unique<MaximizeProcess>();
-    process->window = GObjectPtr<GtkWindow>::ref(window);
-    process->resizable = resizable;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE, maximize_step, process.release(),
-        [](gpointer data) { std::unique_ptr<MaximizeProcess> owned(static_cast<MaximizeProcess*>(data)); });
-}
 
 void start_dragging(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
@@ -104,7 +72,9 @@ void ShellCore::handle_request(WindowRequest request) {
             [&](request::Minimize&) { queue([](WindowEntry& w) { gtk_window_iconify(w.gtk.get()); }); },
             [&](request::Maximize&) {
                 const bool resizable = gtk_window_get_resizable(entry.gtk.get());
-                queue([resizable](WindowEntry& w) { start_maximize_process(w.gtk.get(), resizable); });
+                queue([resizable](WindowEntry& w) {
+                    webview::maximize_by_idle_steps(w.gtk.get(), resizable, G_PRIORITY_DEFAULT_IDLE);
+                });
             },
             [&](request::Unmaximize&) { queue([](WindowEntry& w) { gtk_window_unmaximize(w.gtk.get()); }); },
             [&](request::Show&) { queue([](WindowEntry& w) { gtk_widget_show_all(widget(w)); }); },

@@ -8,6 +8,7 @@
 #include "webview/color_scheme_portal.hpp"
 #include "webview/drag_drop.hpp"
 #include "webview/injected_scripts.hpp"
+#include "webview/maximize_steps.hpp"
 #include "webview/mouse_event_script.hpp"
 #include "webview/scheme.hpp"
 #include "webview/scheme_response.hpp"
@@ -250,26 +251,6 @@ void accept_focus_after_first_draw(GtkWindow* window) {
     g_signal_connect(window, "draw", G_CALLBACK(on_first_draw), nullptr);
 }
 
-void maximize_by_idle_steps(GtkWindow* window, bool resizable) {
-    struct Steps {
-        GObjectPtr<GtkWindow> window;
-        bool resizable;
-        int next = 0;
-    };
-    auto steps = std::make_unique<Steps>(Steps{GObjectPtr<GtkWindow>::ref(window), resizable});
-    g_idle_add_full(
-        G_PRIORITY_HIGH_IDLE,
-        [](gpointer data) -> gboolean {
-            auto& s = *static_cast<Steps*>(data);
-            switch (s.next++) {
-            case 0: gtk_window_set_resizable(s.window.get(), TRUE); return G_SOURCE_CONTINUE;
-            case 1: gtk_window_maximize(s.window.get()); return G_SOURCE_CONTINUE;
-            default: gtk_window_set_resizable(s.window.get(), s.resizable); return G_SOURCE_REMOVE;
-            }
-        },
-        steps.release(), [](gpointer data) { std::unique_ptr<Steps>(static_cast<Steps*>(data)); });
-}
-
 Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args, const std::optional<LogicalPoint>& position,
                                                    const std::shared_ptr<WebViewState>& state, GtkWidget*& box) {
     const config::WindowDefinition& def = *args.definition;
@@ -285,7 +266,7 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
     gtk_window_set_default_size(w, 1, 1);
     gtk_window_resize(w, static_cast<int>(def.width), static_cast<int>(def.height));
     if (def.maximized)
-        maximize_by_idle_steps(w, def.resizable);
+        maximize_by_idle_steps(w, def.resizable, G_PRIORITY_HIGH_IDLE);
     else
         gtk_window_set_resizable(w, def.resizable);
     gtk_window_set_deletable(w, def.closable);
