@@ -217,9 +217,20 @@ def test_geometry_answers_are_physical_pixels_of_the_live_window(probe):
     geometry = x11.geometry(probe.display, window)
     assert (geometry.width, geometry.height) == (1001, 801)
     assert probe.ask("worker", "monitors") == "0,0+1920x1080 "
-    # Full screen is answered from the setting at once, before the window manager acts.
+
+
+def test_full_screen_is_answered_from_the_setting_at_once_and_the_window_follows(probe):
+    window = probe.window()
+    # Answered from the setting, before the window manager has acted.
     probe.send("worker set_fullscreen 1;is_fullscreen")
+    assert probe.expect("set_fullscreen 1 -> ") == "ok"
     assert probe.expect("is_fullscreen -> ") == "true"
+    wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in probe.states(window), 10, "the window to go full screen")
+
+    probe.send("worker set_fullscreen 0;is_fullscreen")
+    assert probe.expect("set_fullscreen 0 -> ") == "ok"
+    assert probe.expect("is_fullscreen -> ") == "false"
+    wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in probe.states(window), 10, "the window to leave full screen")
 
 
 def test_closing_the_only_window_runs_the_listeners_and_then_the_exit_request(probe):
