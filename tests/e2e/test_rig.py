@@ -2,6 +2,7 @@
 
 import json
 import os
+import shutil
 import socket
 import subprocess
 
@@ -106,16 +107,16 @@ def test_desktop_has_a_window_manager_a_bus_and_a_readable_screen(desktop, tmp_p
 
 def test_an_x_server_that_ends_before_reporting_a_display_is_started_once_more(tmp_path,
                                                                                 monkeypatch):
-    # A stand-in Xvfb that gives up on each of its first `fails` starts, then runs the real one.
+    # A stand-in Xvfb that gives up on each of its first $FAILS starts, then runs the real one.
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
-    real = subprocess.run(["sh", "-c", "command -v Xvfb"], capture_output=True, text=True).stdout
+    real = shutil.which("Xvfb")
     counter = tmp_path / "starts"
     fake = bin_dir / "Xvfb"
     fake.write_text("#!/bin/sh\n"
                     f"echo start >> {counter}\n"
                     f'[ "$(wc -l < {counter})" -le "$FAILS" ] && exit 1\n'
-                    f'exec {real.strip()} "$@"\n')
+                    f'exec {real} "$@"\n')
     fake.chmod(0o755)
     monkeypatch.setenv("PATH", f"{bin_dir}:{os.environ['PATH']}")
 
