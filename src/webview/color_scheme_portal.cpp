@@ -1,6 +1,7 @@
 #include "webview/color_scheme_portal.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/main_context.hpp"
 #include "common/thread_handover.hpp"
 #include "webview/color_scheme_setting.hpp"
 
@@ -112,12 +113,6 @@ Found connect_and_read() {
     return found;
 }
 
-gboolean take_late(gpointer data) {
-    taking_over(data);
-    take(std::move(*static_cast<Found*>(data)));
-    return G_SOURCE_REMOVE;
-}
-
 gpointer run_bus_thread(gpointer data) {
     const std::unique_ptr<std::shared_ptr<Handover>> box(static_cast<std::shared_ptr<Handover>*>(data));
     const std::shared_ptr<Handover> handover = *box;
@@ -130,10 +125,8 @@ gpointer run_bus_thread(gpointer data) {
         return nullptr;
     }
     lock.unlock();
-    auto late = std::make_unique<Found>(std::move(found));
-    handing_over(late.get());
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, take_late, late.release(),
-                               [](gpointer p) { std::unique_ptr<Found>(static_cast<Found*>(p)); });
+    // Never inline on this thread, even when nobody iterates the main context (the loop ended).
+    post_to_main_context(G_PRIORITY_DEFAULT, [found = std::move(found)]() mutable { take(std::move(found)); });
     return nullptr;
 }
 
