@@ -105,7 +105,7 @@ def test_the_bus_going_away_leaves_the_scheme_and_the_window(server, desktop, st
     app = start_app()
     app.wait_window()
     assert server.wait_report("loaded", timeout=30)["matches"] is True
-    daemon = next(p for p in desktop._processes if p.args[0] == "dbus-daemon")
+    daemon = desktop.bus_process
     daemon.kill()
     daemon.wait(10)
     server.route("/after", body="go")

@@ -25,10 +25,6 @@ setTimeout(ask, 3000);
 """)
 
 
-def bus_daemon(desktop):
-    return next(p for p in desktop._processes if p.args[0] == "dbus-daemon")
-
-
 def saved_geometry_text():
     return json.dumps({"main": {"width": 1000, "height": 700, "x": 100, "y": 80, "prev_x": 100,
                                 "prev_y": 80, "maximized": False, "visible": True, "decorated": False,
@@ -40,7 +36,7 @@ def test_the_session_bus_dying_leaves_the_window_usable_and_the_exit_clean(serve
     app = start_app()
     app.wait_window()
     server.wait_report("ready", timeout=30)
-    daemon = bus_daemon(desktop)
+    daemon = desktop.bus_process
     daemon.kill()
     daemon.wait(10)
     # The page's call after the bus has gone is still answered.

@@ -59,8 +59,7 @@ def test_without_the_switch_no_session_reaches_the_program(server, desktop, tmp_
     try:
         # The program starts as it does without a driver, and its web view is not automated.
         with pytest.raises((WebDriverException, ReadTimeoutError)):
-            session = remote_session(service, options, timeout=20)
-            session.quit()
+            remote_session(service, options, timeout=20)
         assert server.wait_report("webdriver")["value"] is False
         assert len(x11.find_windows(desktop.display, f"^{product.TITLE}$")) == 1
     finally:

@@ -248,7 +248,7 @@ def test_closing_the_only_window_runs_the_listeners_and_then_the_exit_request(pr
     assert probe.ask("worker", "minimize") == "ok"
     assert probe.ask("worker", "close") == "ok"
     assert probe.ask("worker", "is_maximized") == "error: failed to receive message from webview"
-    assert probe.ask("main", "inner_size") == "error: failed to receive message from webview"
+    assert probe.ask("settled", "inner_size") == "error: failed to receive message from webview"
     assert not [line for line in probe.seen if "close-requested" in line]
 
     probe.send("main quit")

@@ -59,13 +59,10 @@ class Desktop:
         # Now and then, with many sessions starting at once, a server exits before it reports a
         # display. That is the rig's own start-up, not the program under test, so one more try is
         # fair; both attempts go to the same log.
-        for attempt in (1, 2):
-            try:
-                return self._start_xvfb_once(append=attempt > 1)
-            except ProcessEnded:
-                if attempt == 2:
-                    raise
-        raise AssertionError("unreachable")
+        try:
+            return self._start_xvfb_once(append=False)
+        except ProcessEnded:
+            return self._start_xvfb_once(append=True)
 
     def _start_xvfb_once(self, append):
         read_end, write_end = os.pipe()
@@ -84,6 +81,7 @@ class Desktop:
             process = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                    "--print-address=1"], stdout=subprocess.PIPE, stderr=log,
                                   env=self.base_env())
+        self.bus_process = process
         return read_line(process.stdout, 20, "the session bus to report its address")
 
     def _start_openbox(self):
@@ -139,7 +137,7 @@ class WaylandDesktop(Desktop):
     SOCKET = "brq-wayland"
 
     def _start_display(self):
-        width, height = SCREEN
+        width, height = self.screen
         socket = self.runtime_dir / self.SOCKET
         with self._log("weston") as log:
             process = self._spawn(["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}",

@@ -4,6 +4,7 @@ import subprocess
 import threading
 from pathlib import Path
 
+from .processes import stop
 from .wait import wait_for
 
 WINDOW_PROGRAM = Path(__file__).with_name("drag_source_window.py")
@@ -15,9 +16,11 @@ class DragSource:
     def __init__(self, desktop, title, uris):
         self.title = title
         self.lines = []
-        self._process = subprocess.Popen(
-            ["/usr/bin/python3", str(WINDOW_PROGRAM), title, *uris], env=desktop.env(),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # Its standard error is kept: when the window never shows, that says why.
+        with open(desktop.directory / "drag-source.log", "ab") as log:
+            self._process = subprocess.Popen(
+                ["/usr/bin/python3", str(WINDOW_PROGRAM), title, *uris], env=desktop.env(),
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True)
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
@@ -31,9 +34,4 @@ class DragSource:
         return wait_for(find, timeout, what or f"the drag source to print {prefix!r}")
 
     def stop(self):
-        self._process.terminate()
-        try:
-            self._process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self._process.kill()
-            self._process.wait()
+        stop(self._process)

@@ -55,11 +55,10 @@ class SettingsPortal:
     def start(cls, desktop, mode):
         from .processes import read_line
         log = open(desktop.directory / "settings-portal.log", "wb")
-        process = subprocess.Popen(["/usr/bin/python3", str(Path(__file__).resolve()), str(mode)],
-                                   env=desktop.env(), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=log)
-        log.close()
-        desktop._processes.append(process)  # ended with the desktop, by its own id
+        with log:
+            # Ended with the desktop, by its own id.
+            process = desktop._spawn(["/usr/bin/python3", str(Path(__file__).resolve()), str(mode)],
+                                     env=desktop.env(), stdout=subprocess.PIPE, stderr=log)
         line = read_line(process.stdout, 20, "the settings portal to own its name")
         assert line == "ready", f"the settings portal said {line!r}"
         return cls(desktop, process)
