@@ -1,6 +1,7 @@
 #include "config/url.hpp"
 
 #include "common/gobject_ptr.hpp"
+#include "common/header_text.hpp"
 
 #include <glib.h>
 
@@ -21,10 +22,6 @@ bool is_special(std::string_view scheme) {
         if (s == scheme)
             return true;
     return false;
-}
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool is_c0_or_space(char c) {

@@ -1,6 +1,6 @@
 #pragma once
-// The small text rules of the custom-scheme transport: header-value characters, decimal ids,
-// media types and the decoding of the command identifier from the request path.
+// The small text rules of the custom-scheme transport: decimal ids, media types and the decoding of
+// the command identifier from the request path (header names and values: common/header_text.hpp).
 
 #include "common/header_text.hpp"
 

@@ -7,6 +7,8 @@
 
 namespace brisquel {
 
+[[nodiscard]] constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 [[nodiscard]] bool ascii_iequals(std::string_view a, std::string_view b);
 
 // Only tab and the visible ASCII range 0x20..0x7E: no line breaks, controls or other bytes.

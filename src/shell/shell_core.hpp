@@ -14,7 +14,6 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
