@@ -3,6 +3,7 @@
 #include "components/single_instance_args.hpp"
 #include "components/single_instance_setup.hpp"
 
+#include "../common/scoped_environment.hpp"
 #include "fake_app.hpp"
 #include "private_bus.hpp"
 
@@ -116,6 +117,7 @@ TEST_F(SingleInstanceSetup, UnusableBusLeavesTheInstanceUnprotected) {
 // which tries its entries in turn: a later entry that reaches the bus makes this instance the owner.
 TEST_F(SingleInstanceSetup, AddressStopsOnlyWhenItCannotBeParsed) {
     // Autolaunching needs a display; without one it fails like any other unreachable bus.
+    const brisquel::testing::ScopedEnvironment environment{"DISPLAY"};
     g_unsetenv("DISPLAY");
     enum class Expect { Stop, Owner, Unprotected };
     const std::string live = address();

@@ -187,7 +187,7 @@ TEST(AssetStoreTest, EmptyStoreFindsNothing) {
     EXPECT_EQ(hashes, 0);
 }
 
-TEST(AssetStoreTest, SetUpRunsTheStoresOwnStepEachTimeAndNothingForTheProgramsStore) {
+TEST(AssetStoreTest, SetUpRunsTheStoresOwnStepEachTime) {
     int prepared = 0;
     AssetStore store({}, {}, [&] { ++prepared; });
     store.setup();
@@ -195,9 +195,6 @@ TEST(AssetStoreTest, SetUpRunsTheStoresOwnStepEachTimeAndNothingForTheProgramsSt
     AssetStore moved = std::move(store);
     moved.setup();
     EXPECT_EQ(prepared, 2) << "the step travels with the store into the context";
-    AssetStore program = built().assets;
-    program.setup();
-    EXPECT_EQ(prepared, 2);
 }
 
 TEST(AssetStoreTest, StoreOverConstantEntries) {

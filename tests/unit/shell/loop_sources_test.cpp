@@ -28,12 +28,10 @@ struct Loop {
     };
     std::vector<Seen> seen;
 
-    DeferredCalls* windowing_ptr = nullptr;
     MainLoopQueue<std::string> loop{context.get(), "test loop queue", [this](std::string name) { handle(name); }};
     DeferredCalls windowing{context.get(), "test windowing"};
 
     Loop() {
-        windowing_ptr = &windowing;
         loop.queue().set_main_thread(std::this_thread::get_id());
     }
 
@@ -41,7 +39,7 @@ struct Loop {
     void handle(const std::string& name) {
         const std::size_t index = seen.size();
         seen.push_back(Seen{name, turn, -1});
-        windowing_ptr->push([this, index] { seen[index].ran = turn; });
+        windowing.push([this, index] { seen[index].ran = turn; });
     }
 
     // One main-loop turn; false when nothing was dispatched.

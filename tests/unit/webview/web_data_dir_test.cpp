@@ -1,5 +1,7 @@
 #include "webview/web_data_dir.hpp"
 
+#include "../common/scoped_environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,11 +19,6 @@ namespace fs = std::filesystem;
 class WebDataDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "XDG_DATA_HOME"})
-            if (const char* value = std::getenv(name))
-                m_saved.emplace_back(name, value);
-            else
-                m_unset.emplace_back(name);
         char tmpl[] = "/tmp/webdata-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_root = tmpl;
@@ -29,10 +26,6 @@ class WebDataDir : public ::testing::Test {
     }
     void TearDown() override {
         umask(m_umask);
-        for (const auto& [name, value] : m_saved)
-            setenv(name.c_str(), value.c_str(), 1);
-        for (const auto& name : m_unset)
-            unsetenv(name.c_str());
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
@@ -45,8 +38,7 @@ class WebDataDir : public ::testing::Test {
     fs::path m_root;
 
   private:
-    std::vector<std::pair<std::string, std::string>> m_saved;
-    std::vector<std::string> m_unset;
+    const brisquel::testing::ScopedEnvironment m_environment{"HOME", "XDG_DATA_HOME"};
     mode_t m_umask = 022;
 };
 

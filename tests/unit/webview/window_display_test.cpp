@@ -6,6 +6,8 @@
 #include "webview/scheme.hpp"
 #include "webview/window_style.hpp"
 
+#include "../common/scoped_environment.hpp"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -89,6 +91,7 @@ class WindowOnDisplay : public ::testing::Test {
         return spin_until([&] { return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end(); });
     }
 
+    const brisquel::testing::ScopedEnvironment m_environment{"XDG_DATA_HOME"};
     fs::path m_root;
     std::unique_ptr<config::AppContext> m_context;
     config::WindowDefinition m_definition;
@@ -295,7 +298,7 @@ GtkWidget* file_drag_source(const std::string& uri) {
 class DragOntoTheView : public WindowOnDisplay {
   protected:
     void SetUp() override {
-        WindowOnDisplay::SetUp();
+        ASSERT_NO_FATAL_FAILURE(WindowOnDisplay::SetUp());
         m_hooks.window_event = [this](shell::WindowEvent event) { m_events.push_back(std::move(event)); };
         ASSERT_NO_FATAL_FAILURE(create());
         m_window->evaluate_script(
