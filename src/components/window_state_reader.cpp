@@ -16,11 +16,11 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::size_t field_count = saved_state_keys.size();
+constexpr std::size_t field_count = saved_state_fields.size();
 
 std::optional<std::size_t> field_index(std::string_view key) {
     for (std::size_t i = 0; i < field_count; ++i)
-        if (saved_state_keys[i] == key)
+        if (saved_state_fields[i].key == key)
             return i;
     return std::nullopt;
 }

@@ -29,7 +29,7 @@ struct SavedWindowState {
 };
 
 // The record's fields as the file has them: each key with its member, in the order of the file's
-// keys and of its array form. The reader, the writer and the key list all follow this one table.
+// keys and of its array form. The reader and the writer both follow this one table.
 using SavedStateMember = std::variant<std::uint32_t SavedWindowState::*, std::int32_t SavedWindowState::*,
                                       bool SavedWindowState::*>;
 struct SavedStateField {
@@ -48,14 +48,6 @@ inline constexpr std::array<SavedStateField, 10> saved_state_fields{{
     {"decorated", &SavedWindowState::decorated},
     {"fullscreen", &SavedWindowState::fullscreen},
 }};
-
-// The file's keys, in field order.
-inline constexpr std::array<std::string_view, saved_state_fields.size()> saved_state_keys = [] {
-    std::array<std::string_view, saved_state_fields.size()> keys{};
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        keys[i] = saved_state_fields[i].key;
-    return keys;
-}();
 
 // Which aspects of a window's geometry are recorded and restored.
 struct GeometryFlags {

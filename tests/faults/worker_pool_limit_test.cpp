@@ -7,9 +7,10 @@
 
 #include "components/window_commands.hpp"
 
+#include "../unit/common/as_nobody.hpp"
+
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -38,13 +39,6 @@ enum ChildStatus : int {
     RanTwice = 14,
 };
 
-constexpr uid_t nobody = 65534;
-
-bool drop_root() {
-    return setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
-           setresuid(nobody, nobody, nobody) == 0;
-}
-
 bool thread_can_start() {
     pthread_t thread;
     if (pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0)
@@ -54,7 +48,7 @@ bool thread_can_start() {
 }
 
 ChildStatus flood_under_limit() {
-    if (!drop_root())
+    if (!brisquel::testing::drop_to_nobody())
         return NotRoot;
 
     // One worker, kept busy, so the next task needs a thread of its own.

@@ -7,13 +7,13 @@
 
 #include "window_state_fakes.hpp"
 #include "window_state_files.hpp"
+#include "../common/as_nobody.hpp"
 #include "../common/scoped_environment.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -214,8 +214,8 @@ struct UserFile {
         // Empty when the file stayed the user's, else what went wrong.
         std::function<std::string(UserFile&)> check;
     };
-    static constexpr uid_t nobody = 65534;
-    static constexpr gid_t nogroup = 65534;
+    static constexpr uid_t nobody = brisquel::testing::nobody_uid;
+    static constexpr gid_t nogroup = brisquel::testing::nobody_gid;
 
     UserFile() {
         EXPECT_EQ(::chmod(temp.path().c_str(), 0755), 0);
@@ -236,8 +236,7 @@ struct UserFile {
         if (child == 0) {
             ::close(pipe_fds[0]);
             std::string verdict;
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0 ||
-                ::setresuid(nobody, nobody, nobody) != 0)
+            if (!brisquel::testing::drop_to_nobody())
                 verdict = "could not drop to nobody";
             else
                 verdict = c.check(*this);
