@@ -63,8 +63,6 @@ void evaluate(WebViewState& state, std::string script) {
     run_script(state.web_view, script);
 }
 
-void post(WebViewState& state, std::function<void()> request) { state.hooks.post(std::move(request)); }
-
 // ---- web view handlers -----------------------------------------------------------------------
 
 void on_web_view_destroy(GtkWidget*, gpointer data) {
@@ -83,13 +81,11 @@ gboolean on_close(WebKitWebView* web_view, gpointer) {
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
     WebViewState& state = shared_state<WebViewState>(data);
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        if (!state.committed) {
-            state.committed = true;
-            for (const std::string& script : std::exchange(state.held, {}))
-                run_script(web_view, script);
-        }
-    }
+    if (event != WEBKIT_LOAD_COMMITTED || state.committed)
+        return;
+    state.committed = true;
+    for (const std::string& script : std::exchange(state.held, {}))
+        run_script(web_view, script);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -309,14 +305,14 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
     create_window_style_provider(w);
     const bool skip_taskbar = def.skipTaskbar;
     GObjectPtr<GtkWindow> for_hints = GObjectPtr<GtkWindow>::ref(w);
-    post(*state, [state, window = std::make_shared<GObjectPtr<GtkWindow>>(std::move(for_hints)), skip_taskbar] {
+    state->hooks.post([state, window = std::make_shared<GObjectPtr<GtkWindow>>(std::move(for_hints)), skip_taskbar] {
         if (state->window_destroyed)
             return;
         gtk_window_set_skip_taskbar_hint(window->get(), skip_taskbar);
         gtk_window_set_skip_pager_hint(window->get(), skip_taskbar);
     });
     const std::optional<config::Rgba> colour = def.backgroundColor;
-    post(*state, [state, window = std::make_shared<GObjectPtr<GtkWindow>>(GObjectPtr<GtkWindow>::ref(w)), colour] {
+    state->hooks.post([state, window = std::make_shared<GObjectPtr<GtkWindow>>(GObjectPtr<GtkWindow>::ref(w)), colour] {
         if (state->window_destroyed)
             return;
         set_window_background(window->get(), colour);
