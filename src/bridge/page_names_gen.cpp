@@ -5,7 +5,7 @@
 //
 // Every "@NAME@" token of the input is replaced by the name; a token it does not know, or a known
 // name the script never uses, fails the build.
-#include "bridge/page_request.hpp"
+#include "bridge/page_names.hpp"
 
 #include <fstream>
 #include <iostream>

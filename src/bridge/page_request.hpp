@@ -2,6 +2,7 @@
 // One page call as the bridge processes it, whichever transport brought it, and the plain HTTP
 // answer of the custom-scheme transport. Plain data: nothing here touches GTK or the web engine.
 
+#include "bridge/page_names.hpp"
 #include "common/header_text.hpp"
 #include "config/command_id.hpp"
 #include "config/url.hpp"
@@ -16,13 +17,6 @@
 
 namespace brisquel::bridge {
 
-// Names shared with the page scripts.
-inline constexpr std::string_view callback_header = "Brisquel-Callback";
-inline constexpr std::string_view error_header = "Brisquel-Error";
-inline constexpr std::string_view invoke_key_header = "Brisquel-Invoke-Key";
-inline constexpr std::string_view result_header = "Brisquel-Result";
-inline constexpr std::string_view channel_id_header = "Brisquel-Channel-Id";
-inline constexpr std::string_view invoke_key_field = "__invokeKey";
 using config::channel_component_name;
 using config::channel_fetch_command_name;
 
