@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { createPage, programScripts, read } from './page.mjs';
+import { createPage, programScripts } from './page.mjs';
 
 // A crypto source that hands out the given numbers in order.
 function scriptedCrypto(values) {
@@ -50,8 +50,8 @@ test('one-shot callbacks run once, lasting ones every time, unknown ids only war
 // A document whose sender is defined by the test: messages land in `outbox`.
 // With prototype freezing on, the freezing script opens the bundle.
 function pageWithoutBootstrap({ freezePrototype = false } = {}) {
-  const { internals, label_metadata, core_bundle } = programScripts();
-  const bundle = (freezePrototype ? read('src/bridge/js/freeze_prototype.js') : '') + core_bundle;
+  const { internals, label_metadata, core_bundle, freeze_prototype } = programScripts();
+  const bundle = (freezePrototype ? freeze_prototype : '') + core_bundle;
   return createPage({ scripts: [internals, label_metadata, bundle] });
 }
 const defineSender = (page) =>
@@ -127,7 +127,7 @@ test('the internals carry the pattern, the labels and the read-only in-shell fla
 });
 
 test('the internals object is kept when one exists already', () => {
-  const page = createPage({ scripts: ['window.__brisquel = { mine: true };', read('src/bridge/js/internals.js')] });
+  const page = createPage({ scripts: ['window.__brisquel = { mine: true };', programScripts().internals] });
   assert.equal(page.run('__brisquel.mine'), true);
   assert.equal(page.run('__BRISQUEL_SHELL__'), true);
 });

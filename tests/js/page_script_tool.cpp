@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -55,6 +54,7 @@ int main(int argc, char** argv) {
         {"bootstrap", *bootstrap},
         {"label_metadata", *metadata},
         {"core_bundle", scripts::core_bundle},
+        {"freeze_prototype", scripts::freeze_prototype},
         {"commands", component_commands()},
     };
     std::cout << out.dump() << '\n';
