@@ -224,6 +224,8 @@ def test_a_later_entry_of_the_address_list_that_reaches_the_bus_is_used(server, 
     app.wait_window()
     assert owner_pid(desktop) == app.process.pid
     second_launch(start_app, env=env)
+    # The hand-over's requests have been carried out once the window has the focus.
+    wait_equal(lambda: active_window(app.display), app.window, 20, "the window to get the focus")
     assert app.running()
     assert x11.find_windows(desktop.display, WINDOW_TITLE) == [app.window]
 
