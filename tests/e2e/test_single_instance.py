@@ -141,7 +141,7 @@ def test_execute_callback_answers_empty_and_refuses_a_wrong_body(server, desktop
     other = gdbus_call(desktop, f"{INTERFACE}.Other", "['a']", "/")
     assert other.returncode != 0
     assert app.running()
-    assert x11.find_windows(app.display, WINDOW_TITLE) == [window]
+    wait_equal(lambda: x11.find_windows(app.display, WINDOW_TITLE), [window], 10, "the one window")
 
 
 def test_second_launch_restores_a_minimised_window_and_exits_quietly(server, desktop, start_app):
@@ -227,7 +227,7 @@ def test_a_later_entry_of_the_address_list_that_reaches_the_bus_is_used(server, 
     # The hand-over's requests have been carried out once the window has the focus.
     wait_equal(lambda: active_window(app.display), app.window, 20, "the window to get the focus")
     assert app.running()
-    assert x11.find_windows(desktop.display, WINDOW_TITLE) == [app.window]
+    wait_equal(lambda: x11.find_windows(desktop.display, WINDOW_TITLE), [app.window], 10, "the one window")
 
 
 def test_unset_address_falls_back_to_the_runtime_directory_socket(server, desktop, start_app,

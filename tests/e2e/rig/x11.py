@@ -67,7 +67,12 @@ def geometry(display, window) -> Geometry:
 
 def find_windows(display, name):
     """Ids of visible windows whose title matches the regular expression `name`."""
-    result = _run(display, "xdotool", "search", "--onlyvisible", "--name", name, check=False)
+    # The search walks every window; one that goes away meanwhile (a window manager's frame, a
+    # tooltip) makes it stop with an X error and no result. Such a search is made again.
+    for _ in range(3):
+        result = _run(display, "xdotool", "search", "--onlyvisible", "--name", name, check=False)
+        if b"X Error" not in result.stderr:
+            break
     return [int(line) for line in result.stdout.decode().split()]
 
 
