@@ -1,5 +1,7 @@
 #include "common/main_context.hpp"
 
+#include "iterate_until.hpp"
+
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -17,17 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Turns the default main context on this thread until `done` holds; false after 10 s without it.
-template <typename Done> bool iterate_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testing::iterate_until;
 
 // The situation after the event loop has ended: nobody iterates the default context, so any
 // thread could acquire it. A task posted from a worker must still wait for the main thread.

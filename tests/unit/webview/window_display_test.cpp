@@ -6,6 +6,7 @@
 #include "webview/scheme.hpp"
 #include "webview/window_style.hpp"
 
+#include "../common/iterate_until.hpp"
 #include "../common/scoped_environment.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace brisquel::webview {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::iterate_until;
 
 constexpr std::string_view page_html =
     "<!doctype html><html><body style='margin:0'><div id='all' style='width:100vw;height:100vh'></div></body></html>";
@@ -35,17 +37,6 @@ const std::array<config::AssetEntry, 1>& page_entries() {
     return entries;
 }
 
-// Turns the main loop until `done` holds; false after the time limit.
-bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 class WindowOnDisplay : public ::testing::Test {
   protected:
@@ -72,7 +63,7 @@ class WindowOnDisplay : public ::testing::Test {
         if (m_window && m_window->gtk_window())
             gtk_widget_destroy(GTK_WIDGET(m_window->gtk_window()));
         m_window.reset();
-        spin_until([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(2));
+        iterate_until([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(2));
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
@@ -88,7 +79,7 @@ class WindowOnDisplay : public ::testing::Test {
         m_window = std::move(*window);
     }
     bool wait_message(std::string_view text) {
-        return spin_until([&] { return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end(); });
+        return iterate_until([&] { return std::find(m_messages.begin(), m_messages.end(), text) != m_messages.end(); });
     }
 
     const brisquel::testing::ScopedEnvironment m_environment{"XDG_DATA_HOME"};
@@ -141,7 +132,7 @@ TEST_F(WindowOnDisplay, TheWindowAndWebViewFollowTheDefinition) {
 
     // The background colour arrives through a posted request, on a later turn.
     EXPECT_EQ(window_background(window), std::nullopt);
-    ASSERT_TRUE(spin_until([&] { return window_background(window).has_value(); }));
+    ASSERT_TRUE(iterate_until([&] { return window_background(window).has_value(); }));
     EXPECT_EQ(window_background(window), m_definition.backgroundColor);
 }
 
@@ -157,7 +148,7 @@ GdkRGBA styled_background(GtkWindow* window) {
 TEST_F(WindowOnDisplay, TheBackgroundRequestReplacesTheWindowsStyle) {
     ASSERT_NO_FATAL_FAILURE(create());
     GtkWindow* window = m_window->gtk_window();
-    ASSERT_TRUE(spin_until([&] { return window_background(window).has_value(); }));
+    ASSERT_TRUE(iterate_until([&] { return window_background(window).has_value(); }));
     GdkRGBA brand = styled_background(window);
     EXPECT_NEAR(brand.green, 114 / 255.0, 1e-6);
     EXPECT_NEAR(brand.blue, 206 / 255.0, 1e-6);
@@ -216,7 +207,7 @@ TEST_F(WindowOnDisplay, TheIpcSchemeIsAnsweredFromAnotherThreadAndADroppedAnswer
                      }),
                      &failure);
     webkit_web_view_load_uri(m_window->web_view(), "ipc://localhost/drop");
-    ASSERT_TRUE(spin_until([&] { return !failure.empty(); }));
+    ASSERT_TRUE(iterate_until([&] { return !failure.empty(); }));
     EXPECT_EQ(failure, request_dropped);
 }
 
@@ -257,7 +248,7 @@ TEST_F(WindowOnDisplay, TheBackButtonBecomesAMouseDownAndIsKeptFromTheEngine) {
         "window.ipc.postMessage('listening')");
     ASSERT_TRUE(wait_message("listening"));
     GtkWidget* widget = GTK_WIDGET(m_window->web_view());
-    ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(widget); }));
+    ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(widget); }));
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
         GdkEvent* event = gdk_event_new(type);
         event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
@@ -310,8 +301,8 @@ class DragOntoTheView : public WindowOnDisplay {
     }
     void drag(const std::string& uri) {
         m_source = file_drag_source(uri);
-        ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(m_source); }));
-        spin_until([] { return false; }, std::chrono::seconds(1)); // let the window manager place both windows
+        ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(m_source); }));
+        iterate_until([] { return false; }, std::chrono::seconds(1)); // let the window manager place both windows
 
         int x = 0, y = 0;
         gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(m_window->web_view())), &x, &y);
@@ -347,7 +338,7 @@ TEST_F(DragOntoTheView, FilesGoToTheShellAndNotToThePage) {
     std::ofstream(file) << "x";
     GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
     ASSERT_NO_FATAL_FAILURE(drag(uri.get()));
-    ASSERT_TRUE(spin_until([&] { return has(shell::WindowEvent::DragPhase::Drop); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(iterate_until([&] { return has(shell::WindowEvent::DragPhase::Drop); }, std::chrono::seconds(20)))
         << m_events.size() << " drag events";
     EXPECT_TRUE(has(shell::WindowEvent::DragPhase::Enter));
     const auto drop = std::find_if(m_events.begin(), m_events.end(),
@@ -372,7 +363,7 @@ TEST_F(DragOntoTheView, ALinkIsLeftToThePageAndTheShellReportsNothing) {
 TEST_F(WindowOnDisplay, ClosingFromThePageDestroysOnlyTheWebView) {
     ASSERT_NO_FATAL_FAILURE(create());
     m_window->evaluate_script("window.close()");
-    ASSERT_TRUE(spin_until([&] { return m_window->web_view() == nullptr; }));
+    ASSERT_TRUE(iterate_until([&] { return m_window->web_view() == nullptr; }));
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(m_window->gtk_window())));
     m_window->evaluate_script("window.ipc.postMessage('nobody hears this')");
 }
