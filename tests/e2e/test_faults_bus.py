@@ -6,6 +6,7 @@ import subprocess
 import pytest
 
 from rig import x11
+from rig.bus import bus_call
 from rig.bus_monitor import BusMonitor
 from rig.pages import html
 from rig.processes import read_line, stop
@@ -42,12 +43,6 @@ def refusing_bus(desktop, tmp_path):
         stop(daemon)
 
 
-def bus_call(desktop, address, method, *args):
-    return desktop.run("gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus",
-                       "--object-path", "/org/freedesktop/DBus", "--method",
-                       "org.freedesktop.DBus." + method, *args)
-
-
 def windows_of(app):
     """Visible windows titled like ours that belong to this run's process."""
     result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(app.process.pid),
@@ -59,14 +54,14 @@ def windows_of(app):
 def test_a_bus_that_refuses_the_name_leaves_every_launch_unprotected(server, desktop, start_app, refusing_bus):
     server.serve_frontend(body=PAGE)
     # The daemon itself refuses the name (not just some client of it).
-    refused = bus_call(desktop, refusing_bus, "RequestName", NAME, "4")
+    refused = bus_call(desktop, "RequestName", NAME, "4", address=refusing_bus)
     assert refused.returncode != 0 and "AccessDenied" in refused.stderr, refused
 
     monitor = BusMonitor(desktop, refusing_bus, desktop.directory / "release-monitor.log")
     first = start_app(env={"DBUS_SESSION_BUS_ADDRESS": refusing_bus})
     first.wait_window()
     server.wait_report("ready", timeout=30)
-    owned = bus_call(desktop, refusing_bus, "NameHasOwner", NAME)
+    owned = bus_call(desktop, "NameHasOwner", NAME, address=refusing_bus)
     assert owned.stdout.strip() == "(false,)", owned
 
     # Nobody answers for the name, so a second launch is a full instance with a window of its own.

@@ -9,6 +9,7 @@ import subprocess
 import pytest
 
 from rig import x11
+from rig.bus import bus_call
 from rig.desktop import SCREEN, Desktop
 from rig.processes import ProcessEnded
 from rig.server import Page
@@ -78,9 +79,7 @@ def test_delayed_page_is_held_back(server):
 def test_desktop_has_a_window_manager_a_bus_and_a_readable_screen(desktop, tmp_path):
     assert desktop.display.startswith(":")
     assert desktop.bus_address.startswith("unix:")
-    bus = desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                      "--object-path", "/org/freedesktop/DBus", "--method",
-                      "org.freedesktop.DBus.GetId")
+    bus = bus_call(desktop, "GetId")
     assert bus.returncode == 0, bus.stderr
     shot = x11.Screenshot(desktop.display, tmp_path / "root.png")
     assert (shot.width, shot.height) == SCREEN

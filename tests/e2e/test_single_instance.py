@@ -6,6 +6,7 @@ import subprocess
 
 from rig import x11
 from rig.app import binary
+from rig.bus import bus_call
 from rig.bus_monitor import BusMonitor
 from rig.bus_proxy import HoldingBusProxy
 from rig.pages import html
@@ -30,11 +31,6 @@ ELEMENT = ('<interface name="org.SingleInstance.DBus">\n'
 def gdbus_call(desktop, method, *args, dest=NAME, path=PATH):
     return desktop.run("gdbus", "call", "--session", "--dest", dest, "--object-path", path,
                        "--method", method, *args)
-
-
-def bus_call(desktop, method, *args):
-    return gdbus_call(desktop, "org.freedesktop.DBus." + method, *args,
-                      dest="org.freedesktop.DBus", path="/org/freedesktop/DBus")
 
 
 def name_has_owner(desktop):

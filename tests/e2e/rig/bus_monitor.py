@@ -5,6 +5,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from .bus import bus_call
 from .processes import stop
 from .wait import wait_for
 
@@ -79,9 +80,7 @@ class BusMonitor:
         name = f"{PROBE_NAME}.P{self._probes}"
 
         def probe():
-            self._desktop.run("gdbus", "call", "--address", self._address, "--dest", "org.freedesktop.DBus",
-                              "--object-path", "/org/freedesktop/DBus", "--method",
-                              "org.freedesktop.DBus.NameHasOwner", name)
+            bus_call(self._desktop, "NameHasOwner", name, address=self._address)
             return any(name in message.strings() for message in parse(self.text()))
         wait_for(probe, 20, "dbus-monitor to see a probe call")
 
