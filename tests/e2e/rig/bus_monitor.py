@@ -68,7 +68,12 @@ class BusMonitor:
         self._file = open(path, "wb")
         self.process = subprocess.Popen(["dbus-monitor", "--address", address], stdin=subprocess.DEVNULL,
                                         stdout=self._file, stderr=subprocess.STDOUT)
-        self.settle()
+        try:
+            self.settle()
+        except BaseException:
+            # Nobody gets an object to close when the constructor fails, so stop the monitor here.
+            self.close()
+            raise
 
     def settle(self):
         """Returns once everything the bus had seen before the call is in the log.
