@@ -183,6 +183,19 @@ Result<> fill_and_rename(int fd, const std::string& temporary, const std::string
     return {};
 }
 
+// Makes the rename itself survive a crash: until the directory is synced, the old name may come
+// back.
+Result<> sync_directory_of(const std::string& path) {
+    GCharPtr directory(g_path_get_dirname(path.c_str()));
+    OwnedFd fd(::open(directory.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::unexpected(Error::from_errno(std::string("open ") + directory.get()));
+    // EINVAL: a file system that cannot sync a directory; the rename is as safe as it gets there.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        return std::unexpected(Error::from_errno(std::string("fsync ") + directory.get()));
+    return {};
+}
+
 // Writes the whole text into `temporary` and renames it over `target`, holding the temporary
 // file's name from its creation until it is renamed or removed.
 Result<> write_and_rename(const std::string& temporary, const std::string& target, const std::string& text,
@@ -196,6 +209,7 @@ Result<> write_and_rename(const std::string& temporary, const std::string& targe
         (void)::unlink(temporary.c_str());
         return placed;
     }
+    BRISQUEL_TRY_VOID(sync_directory_of(target));
     if (fd.reset() != 0)
         return std::unexpected(Error::from_errno("close " + temporary));
     return {};

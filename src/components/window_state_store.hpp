@@ -30,8 +30,9 @@ struct StateFileLocation {
 [[nodiscard]] SavedStateMap load_window_state(const StateFileLocation& location);
 
 // Writes `text` as the whole file. The directory is created with its parents first; the text goes
-// to a temporary file beside the old one, is flushed to disk and then renamed over it, so the old
-// file stays whole whatever fails on the way. Saves of several processes at once take turns at
+// to a temporary file beside the old one, is flushed to disk and then renamed over it, and the
+// directory is flushed too, so the old file stays whole whatever fails on the way and the new one
+// survives a crash once the save has succeeded. Saves of several processes at once take turns at
 // the temporary file, so each that succeeds has put its whole text in place. The replacement
 // stays the user's file: a link in the last component is followed and its target replaced, the
 // old file's permission bits (and owner, as far as the process may set it) are kept, and a file
