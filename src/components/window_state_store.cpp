@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,14 @@ class OwnedFd {
     ~OwnedFd() { reset(); }
     OwnedFd(const OwnedFd&) = delete;
     OwnedFd& operator=(const OwnedFd&) = delete;
+    OwnedFd(OwnedFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    OwnedFd& operator=(OwnedFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
 
     int get() const { return m_fd; }
     // The result of close(2), which can report a failed write-back.
@@ -97,25 +106,112 @@ Result<> take_over_attributes(int fd, const struct stat& old, const std::string&
     return {};
 }
 
-// Writes the whole text into `temporary` and renames it over `target`.
-Result<> write_and_rename(const std::string& temporary, const std::string& target, const std::string& text,
-                          const std::optional<struct stat>& old) {
-    // A temporary file left by a save that was killed is taken over (and so removed) here.
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
-        return std::unexpected(Error::from_errno("unlink " + temporary));
-    // Until it has the old file's bits, the new file is readable by its owner only.
-    OwnedFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0666));
-    if (fd.get() < 0)
-        return std::unexpected(Error::from_errno("open " + temporary));
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates `temporary` for this save alone and returns it locked; the lock lasts until the
+// descriptor is closed. Two programs may save the same file at once (two instances on one home
+// without a shared session bus): a save that finds the name taken waits for the lock of the save
+// that holds it, and only the holder writes, renames or removes the file under that name. A
+// regular file there whose lock nobody holds was left by a save that was killed, and anything but
+// a regular file is no save's; either is removed and the file made anew, so that every save starts
+// from an empty file of its own.
+Result<OwnedFd> take_temporary(const std::string& temporary, mode_t mode) {
+    for (;;) {
+        OwnedFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        const bool created = fd.get() >= 0;
+        if (!created) {
+            if (errno != EEXIST)
+                return std::unexpected(Error::from_errno("open " + temporary));
+            struct stat found{};
+            if (::lstat(temporary.c_str(), &found) != 0) {
+                if (errno == ENOENT)
+                    continue; // renamed by the save that held it
+                return std::unexpected(Error::from_errno("lstat " + temporary));
+            }
+            if (!S_ISREG(found.st_mode)) {
+                if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+                    return std::unexpected(Error::from_errno("unlink " + temporary));
+                continue;
+            }
+            fd = OwnedFd(::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (fd.get() < 0) {
+                if (errno == ENOENT)
+                    continue;
+                return std::unexpected(Error::from_errno("open " + temporary));
+            }
+        }
+        int locked = 0;
+        while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0)
+            return std::unexpected(Error::from_errno("lock " + temporary));
+        // The save that held the lock before may have renamed or removed the file meanwhile, and
+        // another may have made a new one under the name.
+        struct stat held{};
+        struct stat named{};
+        if (::fstat(fd.get(), &held) != 0)
+            return std::unexpected(Error::from_errno("fstat " + temporary));
+        if (::lstat(temporary.c_str(), &named) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return std::unexpected(Error::from_errno("lstat " + temporary));
+        }
+        if (!same_file(held, named))
+            continue;
+        if (created)
+            return fd;
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+            return std::unexpected(Error::from_errno("unlink " + temporary));
+    }
+}
+
+// Writes the whole text into the temporary file that `fd` holds and renames it over `target`.
+Result<> fill_and_rename(int fd, const std::string& temporary, const std::string& target,
+                         const std::string& text, const std::optional<struct stat>& old,
+                         const SaveStepHook& at_step) {
     if (old)
-        BRISQUEL_TRY_VOID(take_over_attributes(fd.get(), *old, temporary));
-    BRISQUEL_TRY_VOID(write_all(fd.get(), text, temporary));
-    if (::fsync(fd.get()) != 0)
+        BRISQUEL_TRY_VOID(take_over_attributes(fd, *old, temporary));
+    BRISQUEL_TRY_VOID(write_all(fd, text, temporary));
+    if (at_step)
+        at_step(SaveStep::TextWritten);
+    if (::fsync(fd) != 0)
         return std::unexpected(Error::from_errno("fsync " + temporary));
-    if (fd.reset() != 0)
-        return std::unexpected(Error::from_errno("close " + temporary));
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return std::unexpected(Error::from_errno("rename " + temporary));
+    return {};
+}
+
+// Makes the rename itself survive a crash: until the directory is synced, the old name may come
+// back.
+Result<> sync_directory_of(const std::string& path) {
+    GCharPtr directory(g_path_get_dirname(path.c_str()));
+    OwnedFd fd(::open(directory.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::unexpected(Error::from_errno(std::string("open ") + directory.get()));
+    // EINVAL: a file system that cannot sync a directory; the rename is as safe as it gets there.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        return std::unexpected(Error::from_errno(std::string("fsync ") + directory.get()));
+    return {};
+}
+
+// Writes the whole text into `temporary` and renames it over `target`, holding the temporary
+// file's name from its creation until it is renamed or removed.
+Result<> write_and_rename(const std::string& temporary, const std::string& target, const std::string& text,
+                          const std::optional<struct stat>& old, const SaveStepHook& at_step) {
+    // Until it has the old file's bits, the new file is readable by its owner only.
+    OwnedFd fd = BRISQUEL_TRY(take_temporary(temporary, old ? 0600 : 0666));
+    if (at_step)
+        at_step(SaveStep::TemporaryCreated);
+    if (auto placed = fill_and_rename(fd.get(), temporary, target, text, old, at_step); !placed) {
+        // Still this save's file: the lock keeps every other save away from the name.
+        (void)::unlink(temporary.c_str());
+        return placed;
+    }
+    BRISQUEL_TRY_VOID(sync_directory_of(target));
+    if (fd.reset() != 0)
+        return std::unexpected(Error::from_errno("close " + temporary));
     return {};
 }
 
@@ -147,7 +243,8 @@ SavedStateMap load_window_state(const StateFileLocation& location) {
     return parse_window_state(std::string_view(contents.get(), length)).value_or(SavedStateMap{});
 }
 
-Result<> replace_state_file(const std::string& directory, const std::string& path, const std::string& text) {
+Result<> replace_state_file(const std::string& directory, const std::string& path, const std::string& text,
+                            const SaveStepHook& at_step) {
     if (g_mkdir_with_parents(directory.c_str(), 0777) != 0)
         return std::unexpected(Error::from_errno("mkdir " + directory));
     const std::string target = BRISQUEL_TRY(resolve_last_link(path));
@@ -163,11 +260,7 @@ Result<> replace_state_file(const std::string& directory, const std::string& pat
     }
     // One fixed name beside the target, so a save that was killed leaves nothing that the next
     // save does not take over.
-    const std::string temporary = target + ".tmp";
-    auto written = write_and_rename(temporary, target, text, old);
-    if (!written)
-        (void)::unlink(temporary.c_str());
-    return written;
+    return write_and_rename(target + ".tmp", target, text, old, at_step);
 }
 
 Result<> save_geometry(WindowStateCore& core, const StateFileLocation& location,

@@ -30,13 +30,20 @@ struct StateFileLocation {
 [[nodiscard]] SavedStateMap load_window_state(const StateFileLocation& location);
 
 // Writes `text` as the whole file. The directory is created with its parents first; the text goes
-// to a temporary file beside the old one, is flushed to disk and then renamed over it, so the old
-// file stays whole whatever fails on the way. The replacement stays the user's file: a link in the
-// last component is followed and its target replaced, the old file's permission bits (and owner,
-// as far as the process may set it) are kept, and a file that the process may not write is left
-// alone and fails the save, as a write in place would.
+// to a temporary file beside the old one, is flushed to disk and then renamed over it, and the
+// directory is flushed too, so the old file stays whole whatever fails on the way and the new one
+// survives a crash once the save has succeeded. Saves of several processes at once take turns at
+// the temporary file, so each that succeeds has put its whole text in place. The replacement
+// stays the user's file: a link in the last component is followed and its target replaced, the
+// old file's permission bits (and owner, as far as the process may set it) are kept, and a file
+// that the process may not write is left alone and fails the save, as a write in place would.
+//
+// `at_step`, when set, is called at two points of the save, so that a test can hold one save there
+// while another runs.
+enum class SaveStep { TemporaryCreated, TextWritten };
+using SaveStepHook = std::function<void(SaveStep)>;
 [[nodiscard]] Result<> replace_state_file(const std::string& directory, const std::string& path,
-                                          const std::string& text);
+                                          const std::string& text, const SaveStepHook& at_step = {});
 
 // Refreshes the entries of the windows in `windows` from the live windows and writes the whole
 // cache. A failing refresh ends the save before anything is written.

@@ -1,6 +1,6 @@
 #pragma once
-// A temporary directory removed with everything in it, and whole-file reads, for the tests that
-// touch the window-state file.
+// A temporary directory removed with everything in it, whole-file reads and directory listings,
+// for the tests that touch the window-state file.
 
 #include "common/gobject_ptr.hpp"
 
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace brisquel::components::testing {
@@ -48,6 +49,17 @@ inline std::optional<std::string> read_file(const std::string& path) {
 
 inline void write_file(const std::string& path, const std::string& text) {
     ASSERT_TRUE(g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr)) << path;
+}
+
+// The names in `directory`, to show what a save left beside the file.
+inline std::set<std::string> names_in(const std::string& directory) {
+    std::set<std::string> names;
+    if (GDir* dir = g_dir_open(directory.c_str(), 0, nullptr)) {
+        while (const char* name = g_dir_read_name(dir))
+            names.insert(name);
+        g_dir_close(dir);
+    }
+    return names;
 }
 
 } // namespace brisquel::components::testing

@@ -29,6 +29,7 @@
 namespace brisquel::components {
 namespace {
 
+using testing::names_in;
 using testing::read_file;
 using testing::ScriptedWindow;
 using testing::write_file;
@@ -182,16 +183,6 @@ TEST_F(WindowStateStore, InterruptedWriteKeepsTheOldFileWhole) {
         }
         EXPECT_EQ(read_file(file), old) << c.name;
     }
-}
-
-std::set<std::string> names_in(const std::string& directory) {
-    std::set<std::string> names;
-    if (GDir* dir = g_dir_open(directory.c_str(), 0, nullptr)) {
-        while (const char* name = g_dir_read_name(dir))
-            names.insert(name);
-        g_dir_close(dir);
-    }
-    return names;
 }
 
 std::string octal(mode_t mode) {
