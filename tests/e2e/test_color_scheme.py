@@ -3,6 +3,7 @@ while the program runs, as the page's `prefers-color-scheme` sees it."""
 
 import pytest
 
+from rig.desktop_portal import DesktopPortal
 from rig.pages import html
 from rig.settings_portal import DARK, LIGHT, NO_PREFERENCE, SettingsPortal
 from rig.wait import hold_still, wait_for
@@ -44,9 +45,12 @@ def test_the_portal_value_at_start_decides_the_page_scheme(server, start_app, se
     assert matches is dark
 
 
-def test_a_change_announced_by_the_portal_reaches_the_page_each_time(server, start_app,
-                                                                    settings_portal):
-    portal = settings_portal(DARK)
+# The stand-in, and the machine's own portal with its GTK back end reading GSettings.
+@pytest.mark.parametrize("portal_kind", [SettingsPortal, DesktopPortal],
+                         ids=["stand-in", "desktop-portal"])
+def test_a_change_announced_by_the_portal_reaches_the_page_each_time(server, desktop, start_app,
+                                                                    portal_kind):
+    portal = portal_kind.start(desktop, DARK)
     _, matches = start_and_load(server, start_app)
     assert matches is True
     portal.set_color_scheme(LIGHT)
