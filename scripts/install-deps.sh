@@ -18,6 +18,8 @@ packages=(
   openssl iproute2 util-linux python3 python3-pytest python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 nodejs curl
   fonts-dejavu-core ca-certificates
   webkit2gtk-driver python3-selenium  # a WebDriver session drives the window (test_webdriver.py)
+  # the desktop's own settings portal, reading the colour scheme from GSettings kept in dconf
+  xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dconf-service dconf-gsettings-backend
   surf  # third start-up column of bench/run.py
   # packaging
   desktop-file-utils dpkg-dev file

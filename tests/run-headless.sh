@@ -6,7 +6,11 @@ set -euo pipefail
 export NO_AT_BRIDGE=1
 if [ "${BRISQUEL_IN_HEADLESS:-}" != 1 ]; then
   export BRISQUEL_IN_HEADLESS=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+  # The bus starts no service on demand, like the end-to-end rig's: the machine's own services
+  # (a desktop portal) stay out of the test.
+  bus_config="$(cd "$(dirname "$0")" && pwd)/e2e/rig/session-bus.conf"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    dbus-run-session --config-file="$bus_config" -- "$0" "$@"
 fi
 if [ "${BRISQUEL_NO_WM:-}" != 1 ] && command -v openbox >/dev/null; then
   openbox --sm-disable >/dev/null 2>&1 &

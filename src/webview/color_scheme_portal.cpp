@@ -20,18 +20,26 @@ namespace {
 
 // Window creation waits for the start-up read, so an absent or hung portal, or a bus that accepts
 // the connection and then says nothing, must not hold the window back long.
-constexpr int read_timeout_ms = 300;
 constexpr std::chrono::milliseconds startup_wait{300};
+// The read itself waits as long as it takes: a portal started on demand at login may answer
+// seconds later, and the bus daemon ends a start that fails with an error of its own.
+constexpr int read_timeout_ms = G_MAXINT;
 
 void apply(bool dark) {
     if (GtkSettings* settings = gtk_settings_get_default())
         g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
+// Set once the portal has announced a change; main thread only. A Read answered after that was
+// looked up before the change, and must not undo it.
+bool change_announced = false;
+
 void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
                         gpointer) {
-    if (const std::optional<bool> dark = prefers_dark_from_setting_changed(parameters))
+    if (const std::optional<bool> dark = prefers_dark_from_setting_changed(parameters)) {
+        change_announced = true;
         apply(*dark);
+    }
 }
 
 // The connection and its signal subscription; the subscription ends with this object.
@@ -74,7 +82,7 @@ Subscription& watch() {
 }
 
 void take(Found found) {
-    if (found.dark)
+    if (found.dark && !change_announced)
         apply(*found.dark);
     watch() = std::move(found.subscription);
 }

@@ -7,7 +7,8 @@ namespace brisquel::webview {
 // process, setting GTK's dark-theme preference each time: prefer dark for 1, not for any other
 // number. Without a bus, without a portal or without the setting nothing is set. The start-up read
 // holds the caller back a short, bounded time at most, connecting included; an answer that comes
-// later is applied when it arrives. Only the first call does anything. Main thread only.
+// later is applied when it arrives, unless the portal has announced a change before it. Only the
+// first call does anything. Main thread only.
 void follow_portal_color_scheme();
 
 } // namespace brisquel::webview

@@ -3,8 +3,10 @@ while the program runs, as the page's `prefers-color-scheme` sees it."""
 
 import pytest
 
+from rig.desktop_portal import DesktopPortal
 from rig.pages import html
 from rig.settings_portal import DARK, LIGHT, NO_PREFERENCE, SettingsPortal
+from rig.wait import hold_still, wait_for
 
 # Reports the media query's state at load and every change event after it, numbered.
 PAGE = html("""
@@ -20,7 +22,7 @@ report('loaded', {matches: query.matches});
 
 @pytest.fixture
 def settings_portal(desktop):
-    return lambda mode: SettingsPortal.start(desktop, mode)
+    return lambda mode, answer="now": SettingsPortal.start(desktop, mode, answer)
 
 
 def start_and_load(server, start_app):
@@ -43,9 +45,12 @@ def test_the_portal_value_at_start_decides_the_page_scheme(server, start_app, se
     assert matches is dark
 
 
-def test_a_change_announced_by_the_portal_reaches_the_page_each_time(server, start_app,
-                                                                    settings_portal):
-    portal = settings_portal(DARK)
+# The stand-in, and the machine's own portal with its GTK back end reading GSettings.
+@pytest.mark.parametrize("portal_kind", [SettingsPortal, DesktopPortal],
+                         ids=["stand-in", "desktop-portal"])
+def test_a_change_announced_by_the_portal_reaches_the_page_each_time(server, desktop, start_app,
+                                                                    portal_kind):
+    portal = portal_kind.start(desktop, DARK)
     _, matches = start_and_load(server, start_app)
     assert matches is True
     portal.set_color_scheme(LIGHT)
@@ -76,6 +81,43 @@ def test_a_portal_that_never_answers_the_read_is_still_followed_afterwards(serve
     start_and_load(server, start_app)
     portal.set_color_scheme(DARK)
     expect_change(server, 1, True)
+
+
+def test_an_answer_from_a_portal_still_starting_up_is_applied(server, start_app, settings_portal):
+    # 700 ms: a portal started on demand at login is that slow, longer than the window waits.
+    settings_portal(DARK, answer=0.7)
+    _, matches = start_and_load(server, start_app)
+    # The answer may still come before the page has loaded; either way the page ends dark.
+    if not matches:
+        expect_change(server, 1, True)
+
+
+def held_read(portal):
+    return wait_for(portal.held_reads, 20, "the program's Read to reach the portal")
+
+
+def test_an_answer_given_after_the_page_has_loaded_is_applied(server, start_app, settings_portal):
+    portal = settings_portal(DARK, answer="held")
+    _, matches = start_and_load(server, start_app)
+    assert matches is False
+    held_read(portal)
+    portal.answer_held_reads()
+    expect_change(server, 1, True)
+
+
+def test_a_late_answer_older_than_an_announced_change_is_dropped(server, start_app,
+                                                                 settings_portal):
+    portal = settings_portal(LIGHT, answer="held")
+    start_and_load(server, start_app)
+    held_read(portal)
+    portal.set_color_scheme(DARK)
+    expect_change(server, 1, True)
+    # The answer still says light, the value when the Read came in.
+    portal.answer_held_reads()
+    hold_still(lambda: [r for r in server.reports() if r.get("kind") == "change-2"], 3,
+               "the stale answer turning the page light")
+    portal.set_color_scheme(NO_PREFERENCE)
+    expect_change(server, 2, False)
 
 
 def test_a_portal_that_comes_later_is_followed(server, start_app, settings_portal):

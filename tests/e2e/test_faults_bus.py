@@ -8,6 +8,7 @@ import pytest
 from rig import x11
 from rig.bus import bus_call
 from rig.bus_monitor import BusMonitor
+from rig.desktop import SESSION_BUS_CONFIG
 from rig.pages import html
 from rig.processes import read_line, stop
 from rig.product import IDENTIFIER, TITLE
@@ -19,8 +20,8 @@ PAGE = html("report('ready', {});")
 POLICY = f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <include>/usr/share/dbus-1/session.conf</include>
-  <!-- Later rules of the same context win over the session's own allow own="*". -->
+  <include>{SESSION_BUS_CONFIG}</include>
+  <!-- Later rules of the same context win over the included allow own="*". -->
   <policy context="default">
     <deny own="{NAME}"/>
   </policy>

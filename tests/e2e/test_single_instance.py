@@ -9,6 +9,7 @@ from rig.app import binary
 from rig.bus import bus_call
 from rig.bus_monitor import BusMonitor
 from rig.bus_proxy import HoldingBusProxy
+from rig.desktop import SESSION_BUS_CONFIG
 from rig.pages import html
 from rig.product import IDENTIFIER, STARTUP_FAILURE_STATUS, TITLE, window_state_file
 from rig.wait import hold_still, wait_equal, wait_for
@@ -231,7 +232,7 @@ def test_unset_address_falls_back_to_the_runtime_directory_socket(server, deskto
     server.serve_frontend(body=html())
     socket_path = desktop.runtime_dir / "bus"
     with open(tmp_path / "runtime-bus.log", "wb") as log:
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", "--nofork", "--nopidfile",
                                 f"--address=unix:path={socket_path}"],
                                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     try:

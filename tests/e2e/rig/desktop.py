@@ -12,6 +12,9 @@ from .wait import SCALE, wait_for
 
 SCREEN = (1920, 1080)
 
+# The configuration of every session bus the rig starts: no service is started on demand.
+SESSION_BUS_CONFIG = Path(__file__).resolve().with_name("session-bus.conf")
+
 # Passed through to the program from the harness's own environment, when set.
 PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "G_SLICE")
 
@@ -78,8 +81,8 @@ class Desktop:
 
     def _start_bus(self):
         with self._log("dbus") as log:
-            process = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                   "--print-address=1"], stdout=subprocess.PIPE, stderr=log,
+            process = self._spawn(["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", "--nofork",
+                                   "--nopidfile", "--print-address=1"], stdout=subprocess.PIPE, stderr=log,
                                   env=self.base_env())
         self.bus_process = process
         return read_line(process.stdout, 20, "the session bus to report its address")

@@ -1,13 +1,17 @@
 """A stand-in for the desktop's settings portal on a test's private session bus.
 
-Run as a program (`/usr/bin/python3 settings_portal.py MODE`) in the session's environment; it
-prints "ready" once it owns the portal's name. MODE is the colour-scheme number it holds, or
-"without-setting" (Read answers that there is no such setting), or "silent" (Read is never
-answered). Besides the portal's own interface it offers a control method,
-org.brisquel.test.PortalControl.SetColorScheme(u), which changes the number and announces the
-change as the portal does, with SettingChanged.
+Run as a program (`/usr/bin/python3 settings_portal.py MODE [ANSWER]`) in the session's
+environment; it prints "ready" once it owns the portal's name. MODE is the colour-scheme number it
+holds, or "without-setting" (Read answers that there is no such setting), or "silent" (Read is
+never answered). ANSWER says when a Read is answered: "now" (the default), a number of seconds
+later (a portal that is still starting up), or "held" (only when the test says so). A late answer
+carries the value the portal had when the Read arrived, as a portal that looked the value up and
+then got stuck would send. Besides the portal's own interface it offers control methods on
+org.brisquel.test.PortalControl: SetColorScheme(u) changes the number and announces the change as
+the portal does, with SettingChanged; HeldReads() -> u counts the Reads held back;
+AnswerHeldReads() answers them.
 
-From a test, use SettingsPortal.start(desktop, mode) (the `settings_portal` fixture).
+From a test, use SettingsPortal.start(desktop, mode, answer) (the `settings_portal` fixture).
 """
 
 import subprocess
@@ -39,6 +43,8 @@ INTERFACES = f"""
   </interface>
   <interface name="{CONTROL}">
     <method name="SetColorScheme"><arg type="u" name="value" direction="in"/></method>
+    <method name="HeldReads"><arg type="u" name="count" direction="out"/></method>
+    <method name="AnswerHeldReads"/>
   </interface>
 </node>
 """
@@ -52,53 +58,88 @@ class SettingsPortal:
         self.process = process
 
     @classmethod
-    def start(cls, desktop, mode):
+    def start(cls, desktop, mode, answer="now"):
         from .processes import read_line
         log = open(desktop.directory / "settings-portal.log", "wb")
         with log:
             # Ended with the desktop, by its own id.
-            process = desktop._spawn(["/usr/bin/python3", str(Path(__file__).resolve()), str(mode)],
+            process = desktop._spawn(["/usr/bin/python3", str(Path(__file__).resolve()), str(mode),
+                                      str(answer)],
                                      env=desktop.env(), stdout=subprocess.PIPE, stderr=log)
         line = read_line(process.stdout, 20, "the settings portal to own its name")
         assert line == "ready", f"the settings portal said {line!r}"
         return cls(desktop, process)
 
-    def set_color_scheme(self, value):
+    def _control(self, method, *args):
         done = self.desktop.run("gdbus", "call", "--session", "--dest", SERVICE,
-                                "--object-path", OBJECT, "--method", f"{CONTROL}.SetColorScheme",
-                                f"uint32 {value}")
+                                "--object-path", OBJECT, "--method", f"{CONTROL}.{method}", *args)
         assert done.returncode == 0, done.stderr
+        return done.stdout.strip()
+
+    def set_color_scheme(self, value):
+        self._control("SetColorScheme", f"uint32 {value}")
+
+    def held_reads(self):
+        # gdbus prints the answer as "(uint32 N,)".
+        return int(self._control("HeldReads").strip("(,)").split()[-1])
+
+    def answer_held_reads(self):
+        self._control("AnswerHeldReads")
 
 
-def serve(mode):
+def serve(mode, answer):
     from gi.repository import Gio, GLib
 
     state = {"scheme": None if mode in ("without-setting", "silent") else int(mode)}
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     node = Gio.DBusNodeInfo.new_for_xml(INTERFACES)
-    held = []  # unanswered calls of the silent mode stay alive here
+    silent = []  # unanswered calls of the silent mode stay alive here
+    held = []  # answers the test has not let go yet
 
-    def on_call(connection, sender, path, interface, method, parameters, invocation):
-        if interface == CONTROL:
-            state["scheme"] = parameters.unpack()[0]
-            connection.emit_signal(None, OBJECT, SETTINGS, "SettingChanged",
-                                   GLib.Variant("(ssv)", (APPEARANCE, COLOR_SCHEME,
-                                                          GLib.Variant("u", state["scheme"]))))
+    def on_control(connection, method, parameters, invocation):
+        if method == "HeldReads":
+            invocation.return_value(GLib.Variant("(u)", (len(held),)))
+            return
+        if method == "AnswerHeldReads":
+            while held:
+                held.pop(0)()
             invocation.return_value(None)
             return
-        if mode == "silent":
-            held.append(invocation)
-            return
+        state["scheme"] = parameters.unpack()[0]
+        connection.emit_signal(None, OBJECT, SETTINGS, "SettingChanged",
+                               GLib.Variant("(ssv)", (APPEARANCE, COLOR_SCHEME,
+                                                      GLib.Variant("u", state["scheme"]))))
+        invocation.return_value(None)
+
+    def answer_read(method, parameters, invocation):
         namespace, key = parameters.unpack()
         if (namespace, key) != (APPEARANCE, COLOR_SCHEME) or state["scheme"] is None:
-            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound",
-                                         "Requested setting not found")
-            return
+            return lambda: invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound",
+                                                        "Requested setting not found")
         value = GLib.Variant("u", state["scheme"])
         # Read is the older call: it wraps the value in one more variant than ReadOne.
         if method == "Read":
             value = GLib.Variant("v", value)
-        invocation.return_value(GLib.Variant("(v)", (value,)))
+        return lambda: invocation.return_value(GLib.Variant("(v)", (value,)))
+
+    def on_call(connection, sender, path, interface, method, parameters, invocation):
+        if interface == CONTROL:
+            on_control(connection, method, parameters, invocation)
+            return
+        if mode == "silent":
+            silent.append(invocation)
+            return
+        # The answer is made now, from the value as it is now, and may go out later.
+        send = answer_read(method, parameters, invocation)
+        if answer == "now":
+            send()
+        elif answer == "held":
+            held.append(send)
+        else:
+            def later():
+                send()
+                return GLib.SOURCE_REMOVE
+            GLib.timeout_add(int(float(answer) * 1000), later)
 
     def on_property(connection, sender, path, interface, name):
         return GLib.Variant("u", 2)
@@ -119,4 +160,4 @@ def serve(mode):
 
 
 if __name__ == "__main__":
-    serve(sys.argv[1])
+    serve(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "now")
