@@ -186,8 +186,7 @@ def recorded_browser_options(binary, directory: Path, name):
 def remote_session(service: WebDriverService, options, timeout=120):
     """A client session on `service`; every request of the client waits `timeout` seconds at most.
 
-    Ending the session takes the driver about a minute: it waits for the program to exit after
-    its last browsing context has closed, but the program's window stays open, so the driver
-    ends the program itself."""
+    Ending the session closes the program's window, and the program exits as after a user's
+    close."""
     RemoteConnection.set_timeout(timeout * SCALE)
     return webdriver.Remote(command_executor=service.url, options=options)
