@@ -85,6 +85,7 @@ webview::WindowHooks make_window_hooks(ShellCore& core, WindowEntry& entry, cons
     hooks.connect_window_events = [shell, window, fullscreen = definition.fullscreen](GtkWindow* gtk) {
         shell->attach_window(*window, gtk, fullscreen);
     };
+    hooks.close_window = [shell, id] { (void)shell->post(WindowRequest{id, request::Close{}}); };
     hooks.window_event = [shell, id](WindowEvent event) {
         (void)shell->post_task([shell, id, event = std::move(event)] {
             if (WindowEntry* w = shell->find_window(id))

@@ -23,7 +23,7 @@ inline constexpr std::string_view automation_variable = "BRISQUEL_AUTOMATION";
 // version, and every browsing context the run asks for, a tab or a window alike, is answered with
 // the view that `main_view` returns: the window's own web view, which must have been created as
 // controlled by automation. The program never opens a second window or web view for a driver;
-// once the page has closed its web view, `main_view` returns null and the request fails.
+// once the web view is gone, `main_view` returns null and the request fails.
 // `info` must outlive the web context.
 void allow_automation(WebKitWebContext* web_context, const config::ProductInfo& info,
                       std::function<WebKitWebView*()> main_view);

@@ -79,6 +79,18 @@ gboolean on_close(WebKitWebView* web_view, gpointer) {
     return TRUE;
 }
 
+// Under automation a close comes from the driver's session closing its browsing context (or from
+// the page, which the engine does not tell apart). The web view is the last holder of its web
+// context, and with the context goes the automation session: destroying the view here, inside the
+// engine's close, would end the session before it answers the driver, which then waits forever.
+// So the view stays until the window closes the way a user's close does, on a later turn.
+gboolean on_automated_close(WebKitWebView*, gpointer data) {
+    const WebViewState& state = shared_state<WebViewState>(data);
+    if (state.hooks.close_window)
+        state.hooks.close_window();
+    return TRUE;
+}
+
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
     WebViewState& state = shared_state<WebViewState>(data);
     if (event != WEBKIT_LOAD_COMMITTED || state.committed)
@@ -407,7 +419,10 @@ Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::
     }
     apply_settings(web_view, def);
 
-    g_signal_connect(widget, "close", G_CALLBACK(on_close), nullptr);
+    if (automation)
+        connect_shared(widget, "close", G_CALLBACK(on_automated_close), state);
+    else
+        g_signal_connect(widget, "close", G_CALLBACK(on_close), nullptr);
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
     connect_shared(widget, "button-press-event", G_CALLBACK(on_button), state);
     connect_shared(widget, "button-release-event", G_CALLBACK(on_button), state);

@@ -60,6 +60,9 @@ struct WindowHooks {
     std::function<void(GtkWindow*)> connect_window_events;
     // Window and web-view events produced by the web view (dropped files).
     std::function<void(shell::WindowEvent)> window_event;
+    // Asks to close the window as the window manager does; handled on a later turn of the loop.
+    // Used when a driver's session closes the web view of an automated window.
+    std::function<void()> close_window;
 };
 
 class MainWindow {

@@ -1,5 +1,8 @@
 """A standard WebDriver client drives window "main" through the web engine's own driver."""
 
+import json
+import threading
+
 import pytest
 from selenium.common.exceptions import WebDriverException
 from urllib3.exceptions import ReadTimeoutError
@@ -8,8 +11,9 @@ from selenium.webdriver.common.by import By
 from rig import product, x11
 from rig.app import binary
 from rig.pages import html
-from rig.wait import wait_for
-from rig.webdriver import WebDriverService, browser_options, remote_session
+from rig.wait import SCALE, wait_for
+from rig.webdriver import (WebDriverService, browser_options, recorded_browser_options,
+                           remote_session)
 
 GREETING_PAGE = html("document.getElementById('greeting').textContent = 'Merhaba from the host';",
                      body="<p id='greeting'>not yet</p>")
@@ -20,6 +24,73 @@ def start_service(desktop, tmp_path, value):
     if value is not None:
         env["BRISQUEL_AUTOMATION"] = value
     return WebDriverService(tmp_path, env)
+
+
+def within(seconds, what, action):
+    """Runs `action` and fails if it has not returned after `seconds`; its own error is raised.
+    A call left hanging ends when the test stops the service it waits for."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = action()
+        except BaseException as error:  # handed to the test's thread below
+            outcome["error"] = error
+
+    worker = threading.Thread(target=run, name=what, daemon=True)
+    worker.start()
+    worker.join(seconds * SCALE)
+    if worker.is_alive():
+        raise AssertionError(f"{what} had not returned after {seconds * SCALE:.0f} s")
+    if "error" in outcome:
+        raise outcome["error"]
+    return outcome.get("value")
+
+
+def ended_like_a_users_close(desktop, run):
+    """The program has gone the way a user's close ends it: status 0, geometry saved, nothing on
+    its standard streams."""
+    wait_for(lambda: run.status() is not None, 10, "the program's exit status")
+    assert run.status() == 0, run.stderr()[-2000:]
+    saved = json.loads(product.window_state_file(desktop).read_text())["main"]
+    assert (saved["width"], saved["height"]) == (product.WIDTH, product.HEIGHT)
+    assert run.stdout() == "", "the program wrote to standard output"
+    assert run.stderr() == ""
+
+
+def test_each_of_three_sessions_in_a_row_ends_with_the_program(server, desktop, tmp_path):
+    server.serve_frontend(body=GREETING_PAGE)
+    service = start_service(desktop, tmp_path, "true")
+    runs = []
+    try:
+        for number in (1, 2, 3):
+            product.window_state_file(desktop).unlink(missing_ok=True)
+            options, run = recorded_browser_options(binary(), tmp_path, f"brisquel-{number}")
+            runs.append(run)
+            session = remote_session(service, options)
+            session.get(product.FRONTEND_URL)
+            assert session.find_element(By.ID, "greeting").text == "Merhaba from the host"
+            within(10, f"quit() of session {number}", session.quit)
+            ended_like_a_users_close(desktop, run)
+    finally:
+        service.stop()
+        for run in runs:
+            run.end()
+
+
+def test_closing_the_sessions_only_window_ends_the_program(server, desktop, tmp_path):
+    server.serve_frontend(body=GREETING_PAGE)
+    service = start_service(desktop, tmp_path, "true")
+    options, run = recorded_browser_options(binary(), tmp_path, "brisquel-1")
+    try:
+        session = remote_session(service, options)
+        session.get(product.FRONTEND_URL)
+        within(10, "the close-window command", session.close)
+        ended_like_a_users_close(desktop, run)
+        within(10, "quit() after the window closed", session.quit)
+    finally:
+        service.stop()
+        run.end()
 
 
 def test_a_webdriver_session_drives_the_windows_own_web_view(server, desktop, tmp_path):

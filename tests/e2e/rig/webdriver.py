@@ -100,30 +100,93 @@ def _zombie(pid):
         return True
 
 
-def browser_options(binary, directory: Path, name):
-    """Capabilities that have the service start `binary` with its standard output and error in
-    <directory>/<name>.stdout and .stderr. A shell starts it and replaces itself with it, so the
-    process the service watches, and ends, is the program itself."""
+def _shell_options(command):
+    """Capabilities that have the service run `command` with /bin/sh."""
     options = Options()
     options.binary_location = "/bin/sh"
-    stdout_path = directory / f"{name}.stdout"
-    stderr_path = directory / f"{name}.stderr"
-    command = (f"exec {shlex.quote(str(binary))} >{shlex.quote(str(stdout_path))} "
-               f"2>{shlex.quote(str(stderr_path))}")
     options.add_argument("-c")
     options.add_argument(command)
     # The engine matches a browser name asked for against the one the program reports; asking
     # for none accepts whatever program the binary is. The client's other defaults are not W3C.
     for name in ("browserName", "version", "platform"):
         options.capabilities.pop(name, None)
-    return options, stdout_path, stderr_path
+    return options
+
+
+def browser_options(binary, directory: Path, name):
+    """Capabilities that have the service start `binary` with its standard output and error in
+    <directory>/<name>.stdout and .stderr. A shell starts it and replaces itself with it, so the
+    process the service watches, and ends, is the program itself."""
+    stdout_path = directory / f"{name}.stdout"
+    stderr_path = directory / f"{name}.stderr"
+    command = (f"exec {shlex.quote(str(binary))} >{shlex.quote(str(stdout_path))} "
+               f"2>{shlex.quote(str(stderr_path))}")
+    return _shell_options(command), stdout_path, stderr_path
+
+
+def _read_number(path):
+    try:
+        return int(path.read_text())
+    except (OSError, ValueError):
+        return None
+
+
+class RecordedBrowser:
+    """A program run that a service starts through `recorded_browser_options`: a shell starts the
+    program, notes its process id, waits for it and notes its exit status. So a test sees how the
+    program ended, and a program that the service gave up on (the service ends the shell, not the
+    program) is still found and ended by its own id."""
+
+    def __init__(self, directory: Path, name):
+        self.stdout_path = directory / f"{name}.stdout"
+        self.stderr_path = directory / f"{name}.stderr"
+        self.pid_path = directory / f"{name}.pid"
+        self.status_path = directory / f"{name}.status"
+
+    def command(self, binary):
+        def q(path):
+            return shlex.quote(str(path))
+        # Each note is written aside and renamed, so a reader never sees half of one.
+        return (f"{q(binary)} >{q(self.stdout_path)} 2>{q(self.stderr_path)} & child=$!; "
+                f"echo $child >{q(self.pid_path)}.new && mv {q(self.pid_path)}.new {q(self.pid_path)}; "
+                f"wait $child; status=$?; "
+                f"echo $status >{q(self.status_path)}.new && mv {q(self.status_path)}.new "
+                f"{q(self.status_path)}; exit $status")
+
+    def pid(self):
+        return _read_number(self.pid_path)
+
+    def running(self):
+        pid = self.pid()
+        return pid is not None and Path(f"/proc/{pid}").exists() and not _zombie(pid)
+
+    def status(self):
+        """The program's exit status as its shell saw it, or None while it has none."""
+        return _read_number(self.status_path)
+
+    def stdout(self):
+        return self.stdout_path.read_bytes().decode(errors="replace") if self.stdout_path.exists() else ""
+
+    def stderr(self):
+        return self.stderr_path.read_bytes().decode(errors="replace") if self.stderr_path.exists() else ""
+
+    def end(self):
+        """Ends the program if it is still running (SIGTERM, then SIGKILL)."""
+        if self.running():
+            _end(self.pid())
+
+
+def recorded_browser_options(binary, directory: Path, name):
+    """Like `browser_options`, with the program's process id and exit status noted; returns the
+    options and the RecordedBrowser."""
+    run = RecordedBrowser(directory, name)
+    return _shell_options(run.command(binary)), run
 
 
 def remote_session(service: WebDriverService, options, timeout=120):
     """A client session on `service`; every request of the client waits `timeout` seconds at most.
 
-    Ending the session takes the driver about a minute: it waits for the program to exit after
-    its last browsing context has closed, but the program's window stays open, so the driver
-    ends the program itself."""
+    Ending the session closes the program's window, and the program exits as after a user's
+    close."""
     RemoteConnection.set_timeout(timeout * SCALE)
     return webdriver.Remote(command_executor=service.url, options=options)
