@@ -1,5 +1,7 @@
 #include "components/single_instance_address.hpp"
 
+#include "common/gobject_ptr.hpp"
+
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -97,8 +99,11 @@ std::string session_bus_address(const EnvLookup& env, uid_t euid) {
     if (auto address = utf8_variable(env, "DBUS_SESSION_BUS_ADDRESS"))
         return *address;
     auto runtime_dir = utf8_variable(env, "XDG_RUNTIME_DIR");
-    std::string dir = runtime_dir ? *runtime_dir : "/run/user/" + std::to_string(euid);
-    return "unix:path=" + dir + "/bus";
+    const std::string path = (runtime_dir ? *runtime_dir : "/run/user/" + std::to_string(euid)) + "/bus";
+    // A value in an address carries every byte outside [-0-9A-Za-z_/.\*] as %XX, so a directory
+    // with a space, a '%' or a non-ASCII name still makes an address that names it.
+    const GCharPtr escaped(g_dbus_address_escape_value(path.c_str()));
+    return "unix:path=" + std::string(escaped.get());
 }
 
 std::string session_bus_address() {

@@ -15,7 +15,8 @@ namespace brisquel::components {
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // DBUS_SESSION_BUS_ADDRESS when it is set and valid UTF-8; otherwise the "bus" socket in
-// XDG_RUNTIME_DIR (when set and valid UTF-8) or in "/run/user/<euid>".
+// XDG_RUNTIME_DIR (when set and valid UTF-8) or in "/run/user/<euid>", its path escaped as an
+// address value.
 [[nodiscard]] std::string session_bus_address(const EnvLookup& env, uid_t euid);
 // The same rule over this process's environment and effective user id.
 [[nodiscard]] std::string session_bus_address();

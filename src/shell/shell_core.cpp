@@ -2,6 +2,7 @@
 
 #include "bridge/bridge.hpp"
 #include "shell/application_id.hpp"
+#include "shell/application_registration.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/fatal.hpp"
 #include "shell/overloaded.hpp"
@@ -63,8 +64,8 @@ Result<> ShellCore::init_backend(bool any_thread) {
         gtk_application_new(app_id ? app_id->c_str() : nullptr, G_APPLICATION_NON_UNIQUE));
     if (!m_app)
         return fail(ErrorKind::Glib, std::string(startup_failure_text) + ": the GTK application cannot be created");
-    if (!g_application_register(G_APPLICATION(m_app.get()), nullptr, out(error)))
-        return fail(ErrorKind::Glib, std::string(startup_failure_text) + ": " + Error::from_gerror(error.get()).message);
+    if (auto registered = register_application(G_APPLICATION(m_app.get())); !registered)
+        return fail(ErrorKind::Glib, std::string(startup_failure_text) + ": " + registered.error().message);
     // The shell, not the window count, decides when the loop ends (the exit request may be
     // prevented), so the application is held for the life of the process.
     g_application_hold(G_APPLICATION(m_app.get()));

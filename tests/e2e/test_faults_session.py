@@ -44,6 +44,8 @@ def test_the_session_bus_dying_leaves_the_window_usable_and_the_exit_clean(serve
     assert app.running()
     app.close_via_window_manager()
     assert app.wait_exit() == 0
+    # An ordinary exit, not one forced by the bus's death: the exit event has saved the geometry.
+    assert "main" in json.loads(product.window_state_file(desktop).read_text())
     # The web engine's own processes lose the bus too and may report failed loads; nothing of ours.
     assert "brisquel" not in app.stderr().lower() and "failed to" not in app.stderr().lower()
 

@@ -4,6 +4,8 @@ release of the name at exit, with real peers on the desktop's private bus."""
 import re
 import subprocess
 
+import pytest
+
 from rig import x11
 from rig.app import binary
 from rig.bus import bus_call
@@ -227,22 +229,37 @@ def test_a_later_entry_of_the_address_list_that_reaches_the_bus_is_used(server, 
     wait_equal(lambda: x11.find_windows(desktop.display, WINDOW_TITLE), [app.window], 10, "the one window")
 
 
+def address_value(path):
+    """A path as a bus-address value: every byte outside [-0-9A-Za-z_/.\\*] as %XX."""
+    keep = set(b"-_/.\\*abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+    return "".join(chr(byte) if byte in keep else f"%{byte:02X}" for byte in str(path).encode())
+
+
+@pytest.mark.parametrize("subdirectory", ["", "run time 100% \u00e9"],
+                         ids=["plain", "space-percent-non-ascii"])
 def test_unset_address_falls_back_to_the_runtime_directory_socket(server, desktop, start_app,
-                                                                   tmp_path):
+                                                                   tmp_path, subdirectory):
     server.serve_frontend(body=html())
-    socket_path = desktop.runtime_dir / "bus"
+    runtime_dir = desktop.runtime_dir / subdirectory
+    runtime_dir.mkdir(mode=0o700, exist_ok=True)
+    address = "unix:path=" + address_value(runtime_dir / "bus")
     with open(tmp_path / "runtime-bus.log", "wb") as log:
         bus = subprocess.Popen(["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", "--nofork", "--nopidfile",
-                                f"--address=unix:path={socket_path}"],
+                                f"--address={address}"],
                                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     try:
-        wait_for(socket_path.exists, 20, "the runtime-directory bus socket")
-        env = {"DBUS_SESSION_BUS_ADDRESS": None}
+        wait_for((runtime_dir / "bus").exists, 20, "the runtime-directory bus socket")
+        env = {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": str(runtime_dir)}
         app = start_app(env=env)
         app.wait_window()
         assert not name_has_owner(desktop), "the owner must be on the runtime-directory bus"
+        owned = desktop.run("gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus",
+                            "--object-path", "/org/freedesktop/DBus", "--method",
+                            "org.freedesktop.DBus.NameHasOwner", NAME)
+        assert owned.stdout.strip() == "(true,)", owned
         second_launch(start_app, env=env)
         assert app.running()
+        assert app.stderr() == ""
     finally:
         bus.terminate()
         bus.wait(10)

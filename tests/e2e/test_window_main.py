@@ -39,6 +39,8 @@ def test_window_is_titled_frameless_centred_and_carries_the_icon(server, start_a
     assert icon is not None and icon[:2] == [32, 32] and len(icon) >= 2 + 32 * 32
     state = x11.window_property(app.display, window, "_NET_WM_STATE", "32a") or ""
     assert "SKIP_TASKBAR" not in state and "SKIP_PAGER" not in state
+    # The GTK application has no id, so GTK names none on the window.
+    assert x11.window_property(app.display, window, "_GTK_APPLICATION_ID", "8u") is None
     server.wait_report("loaded")
 
 

@@ -1,5 +1,9 @@
 #include "components/single_instance_address.hpp"
+#include "window_state_files.hpp"
 
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,6 +42,44 @@ TEST(SessionBusAddress, FollowsTheVariablesInOrder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(session_bus_address(env_of(c.env), 1234), c.expected) << c.what;
+}
+
+// A runtime directory whose name holds bytes the address grammar escapes: the fallback address
+// must still pass our check, and the bus library must find the socket in that very directory.
+TEST(SessionBusAddress, RuntimeDirectoryWithBytesThatNeedEscapes) {
+    struct Case {
+        const char* what;
+        std::string dir_name;
+    };
+    const Case cases[] = {
+        {"space", "run time"},
+        {"percent", "100%"},
+        {"percent before hex digits", "a%41"},
+        {"non-ASCII", "r\xc3\xa9pertoire"},
+        {"address separators", "a,b;c=d:e"},
+        {"every optionally escaped byte", "azAZ09-_.*\\"},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir base;
+        const std::string dir = base.path() + "/" + c.dir_name;
+        ASSERT_EQ(g_mkdir(dir.c_str(), 0700), 0) << c.what;
+        const std::string socket_path = dir + "/bus";
+        GErrorPtr error;
+        auto listener = GObjectPtr<GSocket>::adopt(
+            g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, out(error)));
+        ASSERT_TRUE(listener) << error->message;
+        auto where = GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
+        ASSERT_TRUE(g_socket_bind(listener.get(), where.get(), TRUE, out(error))) << c.what << ": " << error->message;
+        ASSERT_TRUE(g_socket_listen(listener.get(), out(error))) << c.what << ": " << error->message;
+
+        const std::string address = session_bus_address(env_of({{"XDG_RUNTIME_DIR", dir}}), 1234);
+        auto checked = check_bus_address(address);
+        EXPECT_TRUE(checked) << c.what << ": " << checked.error().message;
+        // Connecting reaches our listening socket only if the address names that directory.
+        auto stream = GObjectPtr<GIOStream>::adopt(
+            g_dbus_address_get_stream_sync(address.c_str(), nullptr, nullptr, out(error)));
+        EXPECT_TRUE(stream) << c.what << ": " << address << ": " << (error ? error->message : "");
+    }
 }
 
 // The check is the address grammar alone: whether a transport exists or a bus answers is for
