@@ -295,7 +295,7 @@ GtkWidget* file_drag_source(const std::string& uri) {
 
 // Drags `uri` from a window of its own onto the web view with the pointer and drops it there, or
 // takes it back out and releases it over its own window. The page posts "page saw a drop: " and
-// the addresses when its drop handler runs.
+// the addresses when its drop handler runs, "page saw a dragleave" when the drag leaves it.
 class DragOntoTheView : public WindowOnDisplay {
   protected:
     void SetUp() override {
@@ -306,6 +306,7 @@ class DragOntoTheView : public WindowOnDisplay {
             "document.addEventListener('drop', e => { e.preventDefault();"
             " window.ipc.postMessage('page saw a drop: ' + e.dataTransfer.getData('text/uri-list').trim()); });"
             "document.addEventListener('dragover', e => e.preventDefault());"
+            "document.addEventListener('dragleave', () => window.ipc.postMessage('page saw a dragleave'));"
             "window.ipc.postMessage('listening')");
         ASSERT_TRUE(wait_message("listening"));
     }
@@ -376,6 +377,8 @@ TEST_F(DragOntoTheView, FilesTakenBackOutAreReportedAsLeavingWithoutADrop) {
     EXPECT_EQ(leave.kind, shell::WindowEvent::Kind::DragDrop);
     EXPECT_EQ(leave.drag_phase, shell::WindowEvent::DragPhase::Leave) << "the leave is the drag's last event";
     EXPECT_EQ(leave.paths, std::vector<std::string>{file.string()});
+    // The engine, which saw the drag's motion, learns that it left as well.
+    EXPECT_TRUE(wait_message("page saw a dragleave")) << ::testing::PrintToString(m_messages);
     // The release over the source ends the drag without a drop anywhere.
     spin_until([] { return false; }, std::chrono::seconds(1));
     EXPECT_FALSE(has(shell::WindowEvent::DragPhase::Drop));
