@@ -134,7 +134,7 @@ Result<AppContext> build_app_context_from(const ContextLiterals& literals, Asset
         {OriginContext::remote(*bare), {*window_pattern}, {}, std::nullopt},
     };
     for (std::string_view command : granted_window_commands)
-        ctx.access.allowed_commands.emplace("plugin:window|" + std::string(command), grants);
+        ctx.access.allowed_commands.emplace(component_command_id(window_component_name, command), grants);
     ctx.access.check_application_commands = false;
 
     ctx.app_icon = std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace brisquel::config {
@@ -11,7 +12,17 @@ namespace brisquel::config {
 inline constexpr std::string_view plugin_prefix = "plugin:";
 inline constexpr char command_separator = '|';
 
-// "plugin:" + Component + "|" + Command, as a constant with static storage.
+// The shell's window component, whose commands the hosted page is granted.
+inline constexpr std::string_view window_component_name = "window";
+
+// "plugin:" + component + "|" + command.
+inline std::string component_command_id(std::string_view component, std::string_view command) {
+    std::string id(plugin_prefix);
+    id.append(component).push_back(command_separator);
+    return id.append(command);
+}
+
+// The same as a constant with static storage.
 template <const std::string_view& Component, const std::string_view& Command> struct ComponentCommandId {
     static constexpr auto chars = [] {
         std::array<char, plugin_prefix.size() + Component.size() + 1 + Command.size()> out{};

@@ -102,7 +102,7 @@ void Bridge::dispatch(PageRequest request, shell::Responder respond, std::shared
         return;
     }
     identifier.remove_prefix(config::plugin_prefix.size());
-    const auto bar = identifier.find('|');
+    const auto bar = identifier.find(config::command_separator);
     const auto component = identifier.substr(0, bar);
     const auto command = bar == std::string_view::npos ? std::string_view() : identifier.substr(bar + 1);
 

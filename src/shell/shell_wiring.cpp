@@ -4,6 +4,7 @@
 #include "bridge/channel_store.hpp"
 #include "bridge/page_scripts.hpp"
 #include "components/window_commands.hpp"
+#include "config/command_id.hpp"
 #include "shell/component_list.hpp"
 #include "shell/shell_core.hpp"
 #include "shell/window_handle.hpp"
@@ -49,7 +50,7 @@ std::vector<ShellComponent> make_own_components(ShellCore& core) {
     add("event", script_only(scripts::event_component));
     ComponentHooks window = components::make_window_component_hooks();
     window.page_script = scripts::window_component;
-    add("window", std::move(window));
+    add(config::window_component_name, std::move(window));
     for (std::string_view name : std::array<std::string_view, 5>{"webview", "app", "resources", "image", "menu"})
         add(name, ComponentHooks{});
     add(reserved_component_name, bridge::make_channel_component_hooks(std::move(channel_store)));

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <utility>
 
 namespace brisquel::webview {
 
@@ -28,8 +29,10 @@ struct DropState {
     gint y = 0;
     bool dropped = false; // dropped before its addresses arrived
     guint drop_time = 0;
-    bool forwarding = false; // the engine is being handed a drop that turned out to be its own
+    bool forwarding = false; // the engine is being handed a signal the shell held back
     guint leave_source = 0;
+    bool leave_held = false; // the pending leave has been kept from the engine
+    guint leave_time = 0;
 };
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
@@ -60,6 +63,7 @@ void forget_drag(DropState& state) {
     state.owner = Owner::Unknown;
     state.paths.clear();
     state.dropped = false;
+    state.leave_held = false;
 }
 
 void cancel_leave(DropState& state) {
@@ -69,17 +73,33 @@ void cancel_leave(DropState& state) {
     }
 }
 
+// The engine sees a drag's leave only once the shell has decided that no drop of its own follows:
+// a leave would make it forget the drag, and with it a drop that turns out to be its own.
+void forward_leave(DropState& state, GdkDragContext* drag, guint time) {
+    if (state.web_view == nullptr)
+        return;
+    state.forwarding = true;
+    g_signal_emit_by_name(state.web_view, "drag-leave", drag, time);
+    state.forwarding = false;
+}
+
 void finish_leave(DropState& state) {
     if (state.owner == Owner::Shell)
         report(state, shell::WindowEvent::DragPhase::Leave, false);
+    GObjectPtr<GdkDragContext> drag = std::move(state.drag);
+    const bool held = std::exchange(state.leave_held, false);
     forget_drag(state);
+    if (held && drag)
+        forward_leave(state, drag.get(), state.leave_time);
 }
 
 // A drop still waiting for its addresses when the shell stops looking at it fails, so its
 // source is not left waiting.
 void fail_waiting_drop(DropState& state) {
-    if (state.dropped && state.drag)
+    if (state.dropped && state.drag) {
         gtk_drag_finish(state.drag.get(), FALSE, FALSE, state.drop_time);
+        forward_leave(state, state.drag.get(), state.drop_time);
+    }
 }
 
 // A drag that was dropped before the shell knew it was not the shell's: hand the drop to the
@@ -107,6 +127,8 @@ void take_drop(DropState& state, guint time) {
     GObjectPtr<GdkDragContext> drag = std::move(state.drag);
     forget_drag(state);
     gtk_drag_finish(drag.get(), TRUE, FALSE, time);
+    // For the engine the drag just left.
+    forward_leave(state, drag.get(), time);
 }
 
 void begin_drag(DropState& state, GdkDragContext* context, guint time) {
@@ -187,12 +209,17 @@ gboolean on_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time
     return FALSE;
 }
 
-void on_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
+void on_leave(GtkWidget* web_view, GdkDragContext* context, guint time, gpointer data) {
     DropState& state = shared_state<DropState>(data);
-    if (state.drag.get() != context || state.dropped)
+    if (state.forwarding || state.drag.get() != context || state.dropped)
         return;
     // GTK sends a leave right before a drop as well; deciding on an idle turn lets the drop win.
+    // Until then the engine sees the leave only of a drag that is its own.
     cancel_leave(state);
+    state.leave_held = state.owner != Owner::Engine;
+    if (state.leave_held)
+        g_signal_stop_emission_by_name(web_view, "drag-leave");
+    state.leave_time = time;
     state.leave_source = g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer d) -> gboolean {

@@ -32,7 +32,6 @@ namespace brisquel::webview {
 namespace {
 
 constexpr const char* ipc_scheme = "ipc";
-constexpr const char* asset_scheme = "brisquel";
 constexpr const char* message_handler_name = "ipc";
 
 // What the web view's handlers share with the window object handed to the shell.
@@ -451,7 +450,7 @@ Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::
         };
     register_custom_scheme(web_context.get(), ipc_scheme, state->label, std::move(ipc));
     const config::AssetStore* assets = &args.context->assets;
-    register_custom_scheme(web_context.get(), asset_scheme, state->label,
+    register_custom_scheme(web_context.get(), std::string(config::asset_scheme).c_str(), state->label,
                            [assets](SchemeRequest request, SchemeRespond respond) {
                                respond(asset_response(*assets, request.uri));
                            });

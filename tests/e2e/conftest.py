@@ -40,16 +40,24 @@ def server(_server):
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "screen(width, height): the size of the test's X screen")
+    config.addinivalue_line("markers", "no_focus_on_map: openbox gives newly mapped windows no focus")
 
 
 @pytest.fixture
 def desktop(request, tmp_path, test_host):
     """A fresh X display with openbox, a private session bus and a fresh home folder.
 
-    `@pytest.mark.screen(width, height)` gives the test a screen of another size.
+    `@pytest.mark.screen(width, height)` gives the test a screen of another size;
+    `@pytest.mark.no_focus_on_map` one whose window manager focuses no window merely for being
+    mapped.
     """
+    options = {}
     marker = request.node.get_closest_marker("screen")
-    session = Desktop(tmp_path / "desktop", **({"screen": marker.args} if marker else {}))
+    if marker:
+        options["screen"] = marker.args
+    if request.node.get_closest_marker("no_focus_on_map"):
+        options["focus_on_map"] = False
+    session = Desktop(tmp_path / "desktop", **options)
     yield session
     session.close()
 

@@ -145,9 +145,12 @@ def test_a_drag_inside_the_page_reaches_the_pages_drop_handler(server, page, ite
     assert drop["files"] == []
 
 
-def drag_in_from_outside(server, app, desktop, zone, uris):
-    """Drags `uris` from another program's window onto the drop zone; returns the source."""
-    source = DragSource(desktop, SOURCE_TITLE, uris)
+def drag_in_from_outside(server, app, desktop, zone, uris, first_answer_after=None):
+    """Drags `uris` from another program's window onto the drop zone; returns the source.
+
+    The drop follows once the page has seen the drag over the zone; with `first_answer_after`,
+    that is before the source has answered the first request for the addresses."""
+    source = DragSource(desktop, SOURCE_TITLE, uris, first_answer_after)
     source.wait_line("shown")
     window = wait_for(lambda: x11.find_windows(desktop.display, f"^{SOURCE_TITLE}$"), 20,
                       "the drag source's window")[0]
@@ -160,6 +163,10 @@ def drag_in_from_outside(server, app, desktop, zone, uris):
             lambda: seen(server, "over-outside"), "the page to see the drag over its drop zone")
     finally:
         x11.release(desktop.display, 1)
+    if first_answer_after:
+        assert "asked" in source.lines, "the source never delayed an answer"
+        assert not [line for line in source.lines if line.startswith("ended")], \
+            "the drag ended before the delayed answer"
     return source
 
 
@@ -188,3 +195,35 @@ def test_a_link_dragged_in_from_another_program_reaches_the_page(server, page, d
         source.wait_line("ended")
     finally:
         source.stop()
+
+
+# A source that is slow to answer the first request for a drag's addresses: the drop comes before
+# the shell knows whose drag it is.
+SLOW_FIRST_ANSWER = 4
+
+
+def test_a_link_dropped_before_the_source_has_answered_still_reaches_the_page(server, page, desktop):
+    app, at = page
+    link = "https://other.varnolux.com/from-a-slow-source"
+    source = drag_in_from_outside(server, app, desktop, at["zone"], [link], SLOW_FIRST_ANSWER)
+    try:
+        drop = server.wait_report("drop-outside", timeout=SLOW_FIRST_ANSWER + 10,
+                                  what="the page's drop handler to get the link")
+        assert (drop["uris"].split(), drop["files"]) == ([link], [])
+        assert source.wait_line("ended") == "ended succeeded"
+    finally:
+        source.stop()
+
+
+def test_a_file_dropped_before_the_source_has_answered_is_still_kept_from_the_page(
+        server, page, desktop, tmp_path):
+    app, at = page
+    dropped = tmp_path / "slowly dropped.txt"
+    dropped.write_text("content\n")
+    source = drag_in_from_outside(server, app, desktop, at["zone"], [dropped.as_uri()], SLOW_FIRST_ANSWER)
+    try:
+        assert source.wait_line("ended", timeout=SLOW_FIRST_ANSWER + 10) == "ended succeeded"
+        hold_still(lambda: seen(server, "drop-outside"), 3, "the page getting the dropped file")
+    finally:
+        source.stop()
+    assert app.running()

@@ -92,11 +92,6 @@ def wm_state(app):
     return values[0] if values else None
 
 
-def active_window(display):
-    values = x11.cardinals(x11.root_property(display, "_NET_ACTIVE_WINDOW", "32c"))
-    return values[0] if values else None
-
-
 def minimise(app):
     subprocess.run(["xdotool", "windowminimize", str(app.window)], check=True, timeout=20,
                    env={"DISPLAY": app.display, "PATH": "/usr/bin:/bin"})
@@ -150,7 +145,7 @@ def test_second_launch_restores_a_minimised_window_and_exits_quietly(server, des
     minimise(app)
     second_launch(start_app, argv=("--some", "argument"))
     wait_equal(lambda: wm_state(app), 1, 20, "the window to be restored")
-    wait_equal(lambda: active_window(app.display), app.window, 20, "the window to get the focus")
+    wait_equal(lambda: x11.active_window(app.display), app.window, 20, "the window to get the focus")
     assert app.running()
     assert x11.find_windows(app.display, WINDOW_TITLE) == [app.window]
     # The second launch ran no exit hook: nothing has written the window-state file yet.
@@ -224,7 +219,7 @@ def test_a_later_entry_of_the_address_list_that_reaches_the_bus_is_used(server, 
     assert owner_pid(desktop) == app.process.pid
     second_launch(start_app, env=env)
     # The hand-over's requests have been carried out once the window has the focus.
-    wait_equal(lambda: active_window(app.display), app.window, 20, "the window to get the focus")
+    wait_equal(lambda: x11.active_window(app.display), app.window, 20, "the window to get the focus")
     assert app.running()
     wait_equal(lambda: x11.find_windows(desktop.display, WINDOW_TITLE), [app.window], 10, "the one window")
 

@@ -11,6 +11,7 @@ import threading
 import pytest
 
 from rig import x11
+from rig.drag_source import DragSource
 from rig.pages import html
 from rig.wait import SCALE, WaitTimeout, hold_still, wait_equal, wait_for
 
@@ -144,6 +145,37 @@ def test_set_focus_does_nothing_to_a_hidden_or_minimised_window(probe):
     # A present would have shown it by now: GTK shows a hidden window inside the present call.
     assert probe.ask("settled", "is_visible") == "false"
     assert not x11.find_windows(probe.display, "^Brisquel$")
+
+
+@pytest.mark.no_focus_on_map
+def test_show_and_set_focus_handled_on_one_turn_show_a_hidden_window_without_focusing_it(probe, desktop):
+    window = probe.window()
+    # Another program's window holds the focus while ours is hidden.
+    other = DragSource(desktop, "another program", [])
+    try:
+        other.wait_line("shown")
+        other_window = wait_for(lambda: x11.find_windows(probe.display, "^another program$"), 10,
+                                "the other program's window")[0]
+        assert desktop.run("xdotool", "windowactivate", str(other_window)).returncode == 0
+        wait_equal(lambda: x11.active_window(probe.display), other_window, 10, "the other window to get the focus")
+        assert probe.ask("worker", "hide") == "ok"
+        wait_for(lambda: not x11.find_windows(probe.display, "^Brisquel$"), 10, "the window to be unmapped")
+
+        # Set focus is tested when it is handled, right after the show, which takes effect only on
+        # a later turn: the window is still hidden then, so it is shown and not focused.
+        probe.send("main show;set_focus")
+        assert probe.expect("show -> ") == "ok"
+        assert probe.expect("set_focus -> ") == "ok"
+        assert probe.window() == window
+        # Every windowing request queued by the line has run: a present would now be on its way.
+        assert probe.ask("settled", "is_visible") == "true"
+        hold_still(lambda: x11.active_window(probe.display) == window, 1, "the shown window taking the focus")
+
+        # The same request for the window now shown focuses it.
+        assert probe.ask("worker", "set_focus") == "ok"
+        wait_equal(lambda: x11.active_window(probe.display), window, 10, "the window to get the focus")
+    finally:
+        other.stop()
 
 
 def test_is_maximised_answers_false_until_the_window_manager_reports_the_maximise(probe):

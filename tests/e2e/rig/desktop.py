@@ -22,9 +22,12 @@ PASS_THROUGH = ("PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_O
 class Desktop:
     """Owns the session's processes; `env` is the environment the program under test gets."""
 
-    def __init__(self, directory: Path, window_manager=True, screen=SCREEN):
+    def __init__(self, directory: Path, window_manager=True, screen=SCREEN, focus_on_map=True):
+        """`focus_on_map=False`: openbox gives a window that is mapped (or mapped again) no focus
+        of its own accord, so only a request of the program's own can focus it."""
         self.directory = directory
         self.screen = tuple(screen)
+        self.focus_on_map = focus_on_map
         self.home = directory / "home"
         self.config_home = self.home / ".config"
         self.data_home = self.home / ".local/share"
@@ -88,6 +91,13 @@ class Desktop:
         return read_line(process.stdout, 20, "the session bus to report its address")
 
     def _start_openbox(self):
+        if not self.focus_on_map:
+            # openbox reads the user's configuration in place of the system's.
+            rc = Path("/etc/xdg/openbox/rc.xml").read_text()
+            assert "<focusNew>yes</focusNew>" in rc, "the system's openbox configuration changed"
+            own = self.config_home / "openbox" / "rc.xml"
+            own.parent.mkdir(parents=True, exist_ok=True)
+            own.write_text(rc.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>"))
         with self._log("openbox") as log:
             self._spawn(["openbox", "--sm-disable"], stdout=log, stderr=log, env=self.env())
         wait_for(lambda: x11.root_property(self.display, "_NET_SUPPORTING_WM_CHECK"), 20,

@@ -34,6 +34,12 @@ def window_property(display, window, name, fmt="32c"):
     return _property(display, ["-id", str(window)], name, fmt)
 
 
+def active_window(display):
+    """The window the window manager reports as focused (_NET_ACTIVE_WINDOW), or None."""
+    values = cardinals(root_property(display, "_NET_ACTIVE_WINDOW", "32c"))
+    return values[0] if values else None
+
+
 def cardinals(text):
     """Parses "1, 2, 3" (xprop's 32c output) into integers; None stays None."""
     if text is None:

@@ -284,8 +284,9 @@ GtkWidget* file_drag_source(const std::string& uri) {
     return source;
 }
 
-// Drags `uri` from a window of its own onto the web view with the pointer and drops it there.
-// The page posts "page saw a drop: " and the addresses when its drop handler runs.
+// Drags `uri` from a window of its own onto the web view with the pointer and drops it there, or
+// takes it back out and releases it over its own window. The page posts "page saw a drop: " and
+// the addresses when its drop handler runs, "page saw a dragleave" when the drag leaves it.
 class DragOntoTheView : public WindowOnDisplay {
   protected:
     void SetUp() override {
@@ -296,10 +297,12 @@ class DragOntoTheView : public WindowOnDisplay {
             "document.addEventListener('drop', e => { e.preventDefault();"
             " window.ipc.postMessage('page saw a drop: ' + e.dataTransfer.getData('text/uri-list').trim()); });"
             "document.addEventListener('dragover', e => e.preventDefault());"
+            "document.addEventListener('dragleave', () => window.ipc.postMessage('page saw a dragleave'));"
             "window.ipc.postMessage('listening')");
         ASSERT_TRUE(wait_message("listening"));
     }
-    void drag(const std::string& uri) {
+    enum class Ending { DropOnTheView, BackOut };
+    void drag(const std::string& uri, Ending ending = Ending::DropOnTheView) {
         m_source = file_drag_source(uri);
         ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(m_source); }));
         iterate_until([] { return false; }, std::chrono::seconds(1)); // let the window manager place both windows
@@ -307,9 +310,11 @@ class DragOntoTheView : public WindowOnDisplay {
         int x = 0, y = 0;
         gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(m_window->web_view())), &x, &y);
         const std::string target = std::to_string(x + 400) + " " + std::to_string(y + 300);
+        const std::string back_out = ending == Ending::BackOut ? " sleep 0.3 mousemove 200 200 sleep 0.3 mousemove 60 60" : "";
         const std::string script = "xdotool mousemove --sync 50 50 mousedown 1 sleep 0.3 mousemove 60 60 sleep 0.3 "
                                    "mousemove 200 200 sleep 0.3 mousemove " + target + " sleep 0.5 mousemove " +
-                                   std::to_string(x + 410) + " " + std::to_string(y + 310) + " sleep 0.5 mouseup 1";
+                                   std::to_string(x + 410) + " " + std::to_string(y + 310) + back_out +
+                                   " sleep 0.5 mouseup 1";
         gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"), const_cast<gchar*>(script.c_str()),
                          nullptr};
         GErrorPtr error;
@@ -349,6 +354,28 @@ TEST_F(DragOntoTheView, FilesGoToTheShellAndNotToThePage) {
     m_window->evaluate_script("window.ipc.postMessage('after drop')");
     ASSERT_TRUE(wait_message("after drop"));
     EXPECT_EQ(drops_seen_by_page(), 0u);
+}
+
+TEST_F(DragOntoTheView, FilesTakenBackOutAreReportedAsLeavingWithoutADrop) {
+    const fs::path file = m_root / "not dropped.txt";
+    std::ofstream(file) << "x";
+    GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+    ASSERT_NO_FATAL_FAILURE(drag(uri.get(), Ending::BackOut));
+    ASSERT_TRUE(spin_until([&] { return has(shell::WindowEvent::DragPhase::Leave); }, std::chrono::seconds(20)))
+        << m_events.size() << " drag events";
+    ASSERT_TRUE(has(shell::WindowEvent::DragPhase::Enter));
+    const shell::WindowEvent& leave = m_events.back();
+    EXPECT_EQ(leave.kind, shell::WindowEvent::Kind::DragDrop);
+    EXPECT_EQ(leave.drag_phase, shell::WindowEvent::DragPhase::Leave) << "the leave is the drag's last event";
+    EXPECT_EQ(leave.paths, std::vector<std::string>{file.string()});
+    // The engine, which saw the drag's motion, learns that it left as well.
+    EXPECT_TRUE(wait_message("page saw a dragleave")) << ::testing::PrintToString(m_messages);
+    // The release over the source ends the drag without a drop anywhere.
+    spin_until([] { return false; }, std::chrono::seconds(1));
+    EXPECT_FALSE(has(shell::WindowEvent::DragPhase::Drop));
+    EXPECT_EQ(std::count_if(m_events.begin(), m_events.end(),
+                            [](const auto& e) { return e.drag_phase == shell::WindowEvent::DragPhase::Leave; }),
+              1);
 }
 
 TEST_F(DragOntoTheView, ALinkIsLeftToThePageAndTheShellReportsNothing) {
