@@ -361,7 +361,7 @@ TEST_F(DragOntoTheView, FilesTakenBackOutAreReportedAsLeavingWithoutADrop) {
     std::ofstream(file) << "x";
     GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
     ASSERT_NO_FATAL_FAILURE(drag(uri.get(), Ending::BackOut));
-    ASSERT_TRUE(spin_until([&] { return has(shell::WindowEvent::DragPhase::Leave); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(iterate_until([&] { return has(shell::WindowEvent::DragPhase::Leave); }, std::chrono::seconds(20)))
         << m_events.size() << " drag events";
     ASSERT_TRUE(has(shell::WindowEvent::DragPhase::Enter));
     const shell::WindowEvent& leave = m_events.back();
@@ -371,7 +371,7 @@ TEST_F(DragOntoTheView, FilesTakenBackOutAreReportedAsLeavingWithoutADrop) {
     // The engine, which saw the drag's motion, learns that it left as well.
     EXPECT_TRUE(wait_message("page saw a dragleave")) << ::testing::PrintToString(m_messages);
     // The release over the source ends the drag without a drop anywhere.
-    spin_until([] { return false; }, std::chrono::seconds(1));
+    iterate_until([] { return false; }, std::chrono::seconds(1));
     EXPECT_FALSE(has(shell::WindowEvent::DragPhase::Drop));
     EXPECT_EQ(std::count_if(m_events.begin(), m_events.end(),
                             [](const auto& e) { return e.drag_phase == shell::WindowEvent::DragPhase::Leave; }),
