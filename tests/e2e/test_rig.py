@@ -5,6 +5,7 @@ import os
 import shutil
 import socket
 import subprocess
+from pathlib import Path
 
 import pytest
 
@@ -133,3 +134,20 @@ def test_an_x_server_that_ends_before_reporting_a_display_is_started_once_more(t
     with pytest.raises(ProcessEnded):
         Desktop(tmp_path / "always", window_manager=False)
     assert counter.read_text().count("start") == 2
+
+
+def test_a_desktop_whose_bus_does_not_start_leaves_no_x_server_behind(tmp_path, monkeypatch):
+    # The real Xvfb, noting its process id; a bus daemon that fails at once.
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    pid_file = tmp_path / "xvfb.pid"
+    (bin_dir / "Xvfb").write_text(f'#!/bin/sh\necho $$ > {pid_file}\nexec {shutil.which("Xvfb")} "$@"\n')
+    (bin_dir / "dbus-daemon").write_text("#!/bin/sh\nexit 1\n")
+    for fake in bin_dir.iterdir():
+        fake.chmod(0o755)
+    monkeypatch.setenv("PATH", f"{bin_dir}:{os.environ['PATH']}")
+
+    with pytest.raises(ProcessEnded):
+        Desktop(tmp_path / "no-bus", window_manager=False)
+    xvfb = int(pid_file.read_text())
+    assert not Path(f"/proc/{xvfb}").exists(), "the X server outlived the failed desktop"

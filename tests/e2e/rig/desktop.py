@@ -38,10 +38,15 @@ class Desktop:
             folder.mkdir(parents=True, exist_ok=True)
         self.runtime_dir.chmod(0o700)
         self._processes = []
-        self.display = self._start_display()
-        self.bus_address = self._start_bus()
-        if window_manager:
-            self._start_window_manager()
+        try:
+            self.display = self._start_display()
+            self.bus_address = self._start_bus()
+            if window_manager:
+                self._start_window_manager()
+        except BaseException:
+            # A failed constructor hands nobody an object to close: what had started stops here.
+            self.close()
+            raise
 
     def _log(self, name):
         return open(self.directory / f"{name}.log", "wb")

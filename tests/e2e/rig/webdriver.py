@@ -46,8 +46,13 @@ class WebDriverService:
             self.process = subprocess.Popen([DRIVER, f"--port={self.port}", "--host=127.0.0.1"],
                                             env=env, stdin=subprocess.DEVNULL, stdout=log,
                                             stderr=subprocess.STDOUT)
-        wait_for(lambda: self._check_running() and _listening(self.port), 20,
-                 f"WebKitWebDriver to listen on port {self.port}")
+        try:
+            wait_for(lambda: self._check_running() and _listening(self.port), 20,
+                     f"WebKitWebDriver to listen on port {self.port}")
+        except BaseException:
+            # A failed constructor hands nobody an object to stop, so the driver is stopped here.
+            self.stop()
+            raise
 
     def _check_running(self):
         if self.process.poll() is not None:
