@@ -10,8 +10,9 @@ using MainContextTask = std::move_only_function<void()>;
 
 // Runs `task` as an idle callback of the default main context at `priority`, on a later turn of
 // whichever thread iterates that context: the main thread, whose event loop it is. Never inline,
-// whatever thread calls, not even when the caller could acquire the context (after the event loop
-// has ended nobody owns it); a task posted after the loop's last turn never runs.
+// whatever thread calls, not even on the main thread, which holds the default context from the
+// shell's build to the end of the process. Once the event loop has ended nobody turns the context
+// any more, so a task posted after the loop's last turn never runs.
 void post_to_main_context(int priority, MainContextTask task);
 
 // The same hand-over for a stream of small tasks: the tasks posted until the loop takes them up
