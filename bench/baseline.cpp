@@ -13,6 +13,15 @@
 //                                              it; the answer then goes back to the main loop, which
 //                                              finishes the request at idle priority
 //   brisquel_bench_baseline --exit-after-init  ends with status 0 right after windowing starts
+//   brisquel_bench_baseline --second-launch    the bus work that a later launch's steps require
+//                                              and nothing else, against the running instance:
+//                                              after windowing starts, the GTK application is
+//                                              registered without an id; a thread with a context of
+//                                              its own opens a connection, exports the
+//                                              single-instance interface and asks for the name with
+//                                              do-not-queue; the name being taken, a new connection
+//                                              calls ExecuteCallback on its owner and waits for the
+//                                              reply; then status 0 (1 when the name was not taken)
 
 #include "common/gobject_ptr.hpp"
 
@@ -21,6 +30,8 @@
 #include <webkit2/webkit2.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -28,11 +39,27 @@
 namespace {
 
 using brisquel::GObjectPtr;
+using brisquel::GCharPtr;
+using brisquel::GMainContextPtr;
 using brisquel::GPtr;
+using brisquel::GVariantPtr;
 
 constexpr const char* frontend_location = "https://www.varnolux.com/?app=tindral";
 constexpr const char* answer_scheme = "benchipc";
 constexpr std::string_view answer_body = "false";
+constexpr const char* single_instance_name = "com.varnolux.tindral.desktop.SingleInstance";
+constexpr const char* single_instance_path = "/com/varnolux/tindral/desktop/SingleInstance";
+constexpr const char* single_instance_interface = "org.SingleInstance.DBus";
+constexpr const char* single_instance_xml = R"(<node>
+  <interface name="org.SingleInstance.DBus">
+    <method name="ExecuteCallback">
+      <arg name="argv" type="as" direction="in"/>
+      <arg name="cwd" type="s" direction="in"/>
+    </method>
+  </interface>
+</node>)";
+constexpr auto bus_connection_flags = static_cast<GDBusConnectionFlags>(
+    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
 constexpr int width = 1280;
 constexpr int height = 820;
 
@@ -106,12 +133,77 @@ void answer_at_once(WebKitURISchemeRequest* request, gpointer window) {
         gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+GObjectPtr<GDBusConnection> connect_to_session_bus() {
+    GCharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!address)
+        return {};
+    return GObjectPtr<GDBusConnection>::adopt(
+        g_dbus_connection_new_for_address_sync(address.get(), bus_connection_flags, nullptr, nullptr, nullptr));
+}
+
+// The claim of a later launch, on the thread that would serve the exported object: true when the
+// bus answers that the name has an owner already.
+gpointer claim_name(gpointer taken) {
+    auto context = GMainContextPtr(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    if (auto connection = connect_to_session_bus()) {
+        using NodeInfoPtr = GPtr<GDBusNodeInfo, g_dbus_node_info_unref>;
+        NodeInfoPtr node(g_dbus_node_info_new_for_xml(single_instance_xml, nullptr));
+        // The name stays with the running instance, so no call is expected here.
+        static constexpr GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               GDBusMethodInvocation* invocation, gpointer) {
+                g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "not owner");
+            },
+            nullptr, nullptr, {}};
+        const guint registration = g_dbus_connection_register_object(
+            connection.get(), single_instance_path, node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
+        GVariantPtr reply(g_dbus_connection_call_sync(
+            connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", single_instance_name, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+            nullptr, nullptr));
+        guint32 code = 0;
+        if (reply)
+            g_variant_get(reply.get(), "(u)", &code);
+        *static_cast<bool*>(taken) = code == 3;
+        if (registration != 0)
+            g_dbus_connection_unregister_object(connection.get(), registration);
+        g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+    }
+    g_main_context_pop_thread_default(context.get());
+    return nullptr;
+}
+
+int second_launch(const char* argv0) {
+    auto app = GObjectPtr<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+    if (!g_application_register(G_APPLICATION(app.get()), nullptr, nullptr))
+        return 1;
+    bool taken = false;
+    g_thread_join(g_thread_new("bench-claim", claim_name, &taken));
+    if (!taken)
+        return 1;
+    auto connection = connect_to_session_bus();
+    if (!connection)
+        return 1;
+    GCharPtr cwd(g_get_current_dir());
+    const gchar* arguments[] = {argv0, nullptr};
+    GVariantPtr reply(g_dbus_connection_call_sync(
+        connection.get(), single_instance_name, single_instance_path, single_instance_interface, "ExecuteCallback",
+        g_variant_new("(^ass)", arguments, cwd.get()), nullptr, G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, nullptr));
+    g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+    // As the program's later launch does: no teardown beyond the connection.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc > 1 && std::string_view(argv[1]) == "--exit-after-init")
         return 0;
+    if (argc > 1 && std::string_view(argv[1]) == "--second-launch")
+        return second_launch(argv[0]);
     int next = 1;
     const bool handover = argc > next && std::string_view(argv[next]) == "--handover";
     if (handover)

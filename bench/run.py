@@ -221,8 +221,8 @@ def round_trip_run(server, subject, directory, results):
         desktop.close()
 
 
-def second_launch_runs(server, product, baseline, directory, runs, results):
-    """Launches handing over to a running instance, interleaved with init-only exits."""
+def second_launch_runs(server, product, baselines, directory, runs, results):
+    """Launches handing over to a running instance, interleaved with the baselines' launches."""
     server.reset()
     server.serve_frontend(body=page(round_trips=False))
     server.route(GO_PATH, Page(body="go", content_type="text/plain", delay=600))
@@ -231,7 +231,7 @@ def second_launch_runs(server, product, baseline, directory, runs, results):
         first, _ = product.start(desktop, directory, tag="-first")
         server.wait_report("loaded", 60)
         for _ in range(runs):
-            for subject, key in ((product, "second_product"), (baseline, "second_baseline")):
+            for subject, key in ((product, "second_product"), *baselines):
                 process, started = subject.start(desktop, directory, subject.init_only_argv, "-second")
                 wait_status_0(process, f"a second launch of {subject.name}")
                 elapsed = time.monotonic() - started
@@ -295,6 +295,7 @@ def main():
 
     product = Subject("brisquel", [str(program)], [str(program)], writes_state=True)
     baseline = Subject("baseline", [str(baseline_program)], [str(baseline_program), "--exit-after-init"])
+    bus_work = Subject("baseline-bus-work", [str(baseline_program)], [str(baseline_program), "--second-launch"])
     with_headers = Subject("baseline-headers", [str(baseline_program), FRONTEND_URL + "#headers"])
     # The design's own hand-overs and nothing else, over the same transport (custom headers).
     handover = Subject("baseline-handover", [str(baseline_program), "--handover", FRONTEND_URL + "#headers"])
@@ -313,7 +314,9 @@ def main():
             for subject in (product, baseline, with_headers, handover):
                 round_trip_run(server, subject, directory, results[subject.name])
         if "second" in parts:
-            second_launch_runs(server, product, baseline, directory, args.runs * 2, second)
+            # The same bus work as the program's hand-over, and GTK initialisation alone.
+            second_launch_baselines = ((bus_work, "second_bus_work"), (baseline, "second_baseline"))
+            second_launch_runs(server, product, second_launch_baselines, directory, args.runs * 2, second)
     finally:
         server.close()
         if not args.keep:
@@ -344,7 +347,10 @@ def main():
                            digits=digits)
         show(handover_row and handover_row + " (ratio Brisquel/this)")
     show(row("3 second launch (exec to exit 0)", "ms", 1000,
-              [second.get("second_product"), second.get("second_baseline")], 1.2))
+              [second.get("second_product"), second.get("second_bus_work")], 1.2))
+    init_only_row = row("  baseline: GTK initialisation alone", "ms", 1000,
+                        [second.get("second_product"), second.get("second_baseline")])
+    show(init_only_row and init_only_row + " (ratio Brisquel/this)")
     show(row("4 peak RSS, UI process", "MiB", 1 / 1024, [p.get("rss_ui"), b.get("rss_ui")], 1.10))
     show(row("  peak RSS, all its processes", "MiB", 1 / 1024, [p.get("rss_all"), b.get("rss_all")]))
     if s.get("rss_ui"):

@@ -6,7 +6,6 @@
 #include <glib.h>
 
 #include <memory>
-#include <vector>
 
 namespace brisquel {
 
@@ -30,28 +29,12 @@ void post_to_main_context(int priority, MainContextTask task) {
     g_source_attach(source.get(), g_main_context_default());
 }
 
-struct MainContextQueue::Batch {
-    std::vector<MainContextTask> tasks;
-};
-
 void MainContextQueue::post(MainContextTask task) {
-    std::lock_guard lock(m_mutex);
-    if (m_open) {
-        m_open->tasks.push_back(std::move(task));
+    // One source for each batch: the put that opens a batch attaches it, later puts join it.
+    if (m_tasks->put(std::move(task)) != BatchQueue<MainContextTask>::Put::Opened)
         return;
-    }
-    // The posted task owns the batch, so a batch posted after the loop's last turn is kept by the
-    // context like any other unrun task; the queue only remembers where to add.
-    auto batch = std::make_unique<Batch>();
-    batch->tasks.push_back(std::move(task));
-    m_open = batch.get();
-    post_to_main_context(m_priority, [this, batch = std::move(batch)] {
-        {
-            // Closed: later tasks start the next batch.
-            std::lock_guard taken(m_mutex);
-            m_open = nullptr;
-        }
-        for (auto& due : batch->tasks)
+    post_to_main_context(m_priority, [tasks = m_tasks] {
+        for (MainContextTask& due : tasks->take())
             due();
     });
 }

@@ -5,9 +5,9 @@
 // ended the queue is closed and posting fails. Plain C++: the loop side supplies the handler and
 // the wake-up.
 
+#include "common/batch_queue.hpp"
 #include "shell/loop_errors.hpp"
 
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -31,68 +31,46 @@ template <typename Message> class LoopQueue {
 
     // The thread that handles messages; set when the shell is built and again when the loop runs.
     void set_main_thread(std::thread::id id) {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_main_mutex);
         m_main = id;
     }
     bool on_main_thread() const {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_main_mutex);
         return m_main == std::this_thread::get_id();
     }
 
     [[nodiscard]] Result<> post(Message message, Route route = Route::Direct) {
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_closed)
+        if (route == Route::Direct && on_main_thread()) {
+            if (m_pending.closed())
                 return std::unexpected(send_failed());
-            if (route == Route::Queued || m_main != std::this_thread::get_id()) {
-                m_pending.push_back(std::move(message));
-                lock.unlock();
-                m_wake();
-                return {};
-            }
+            m_handler(std::move(message));
+            return {};
         }
-        m_handler(std::move(message));
+        if (m_pending.put(std::move(message)) == BatchQueue<Message>::Put::Closed)
+            return std::unexpected(send_failed());
+        m_wake();
         return {};
     }
 
-    bool has_pending() const {
-        std::lock_guard lock(m_mutex);
-        return !m_pending.empty();
-    }
+    bool has_pending() const { return !m_pending.empty(); }
 
     // Main thread: handles what was queued before the call, in queue order. Messages queued while
     // these are handled wait for the next call.
     void handle_pending() {
-        std::deque<Message> batch;
-        {
-            std::lock_guard lock(m_mutex);
-            batch.swap(m_pending);
-        }
-        while (!batch.empty()) {
-            Message message = std::move(batch.front());
-            batch.pop_front();
+        for (Message& message : m_pending.take())
             m_handler(std::move(message));
-        }
     }
 
     // The loop has ended: later posts fail, and what is still queued is dropped unhandled (its
     // queries' reply channels close unanswered).
-    void close() {
-        std::deque<Message> dropped;
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = true;
-            dropped.swap(m_pending);
-        }
-    }
+    void close() { static_cast<void>(m_pending.close()); }
 
   private:
     Handler m_handler;
     Wake m_wake;
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_main_mutex;
     std::thread::id m_main;
-    std::deque<Message> m_pending;
-    bool m_closed = false;
+    BatchQueue<Message> m_pending;
 };
 
 } // namespace brisquel::shell

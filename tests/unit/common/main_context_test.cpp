@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 using testing::iterate_until;
 
-// The situation after the event loop has ended: nobody iterates the default context, so any
-// thread could acquire it. A task posted from a worker must still wait for the main thread.
+// Nobody holds the default context here, so the posting worker could acquire and turn it itself;
+// the task must still wait for the thread that iterates it.
 TEST(MainContextTask, PostedFromAnotherThreadWhileNobodyOwnsTheContextRunsOnlyOnTheMainThread) {
     ASSERT_FALSE(g_main_context_is_owner(g_main_context_default()));
     std::optional<std::thread::id> ran_on;
