@@ -2,6 +2,7 @@
 # Builds Brisquel twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # every test: unit tests, page-script tests, and the end-to-end tests that drive the real program
 # under Xvfb with a private session bus and a local stand-in for the maker's host.
+# Run it as yourself or as root (README.md says which steps use sudo and what an ordinary user skips).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

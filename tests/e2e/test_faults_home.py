@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 from rig import app as rig_app
+from rig import namespace
 from rig.app import Brisquel
 from rig.desktop import PASS_THROUGH
 from rig.pages import html
@@ -126,6 +127,9 @@ class Stranger:
 
 @pytest.fixture
 def stranger(desktop, tmp_path):
+    if not namespace.real_root():
+        pytest.skip("needs root: the program runs as a user id without a password-database entry, "
+                    "and an ordinary user's namespace has no user id but theirs")
     user = Stranger(desktop, tmp_path, unused_id())
     yield user
     user.close()

@@ -1,6 +1,9 @@
 """A private mount and network namespace in which the maker's host names resolve to this machine.
 
-The harness re-executes itself under `unshare` once, before any test runs; inside, it brings up
+The harness re-executes itself under `unshare` once, before any test runs. Run by root, that is a
+mount and a network namespace; run by anyone else, they come with a user namespace in which that
+user is root (mapped onto their own id), which gives the rights below within the namespaces only.
+Inside, it brings up
 loopback, gives a veth end the address 192.0.2.1/32 (a documentation range: nothing is ever sent
 there, but getaddrinfo with AI_ADDRCONFIG only resolves names when some non-loopback address
 exists), and bind-mounts a hosts file and a CA bundle over the system ones. The mounts vanish
@@ -23,17 +26,29 @@ def in_namespace():
     return os.environ.get(MARKER) == "1"
 
 
+def real_root():
+    """Whether the rig runs as the machine's root, rather than as the root of a user namespace
+    that maps only the user who started it (who cannot become any other user id)."""
+    if os.geteuid() != 0:
+        return False
+    return Path("/proc/self/uid_map").read_text().split() == ["0", "0", "4294967295"]
+
+
 def reexec_in_namespace():
-    """Replaces the current process by the same command inside a fresh namespace (root only)."""
+    """Replaces the current process by the same command inside a fresh namespace."""
     if in_namespace():
         return
-    if os.geteuid() != 0:
-        raise SystemExit("the end-to-end tests need root: they run in a private mount and "
-                         "network namespace made with unshare")
     os.environ[MARKER] = "1"
     argv = [sys.executable, *sys.orig_argv[1:]]
-    os.execv("/usr/bin/unshare",
-             ["unshare", "--mount", "--net", "--propagation", "private", "--", *argv])
+    command = ["/usr/bin/unshare", "--mount", "--net", "--propagation", "private"]
+    if os.geteuid() != 0:
+        command.insert(1, "--map-root-user")
+        tried = subprocess.run([*command, "true"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if tried.returncode != 0:
+            raise SystemExit("the end-to-end tests run in a private user, mount and network namespace, "
+                             "and this user may not make one (are unprivileged user namespaces off?): "
+                             + tried.stderr.strip())
+    os.execv(command[0], [*command, "--", *argv])
 
 
 def _run(*cmd):

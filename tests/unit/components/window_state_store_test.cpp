@@ -194,14 +194,16 @@ std::string octal(mode_t mode) {
 std::string expect(bool condition, const std::string& what) { return condition ? "" : what + "; "; }
 
 // The file stays the user's: replacing it for a whole write must not change what the user made of
-// it. Each row arranges the files as root, then checks as the runner it names; the rows about
-// permissions run as an unprivileged user, since root passes every mode check.
+// it. Each row arranges the files as the test's own user, then checks as the runner it names.
+// Root passes every mode check, so a row about what an ordinary user may do runs, under root, in a
+// child that has become nobody; the rows about other owners and about root itself need root.
 struct UserFile {
-    enum class Runner { ThisProcess, Nobody };
+    // Unprivileged: this process when it is not root, else a child that has become nobody.
+    enum class Runner { ThisProcess, Unprivileged };
     struct Case {
         const char* name;
         Runner runner;
-        std::function<void(UserFile&)> arrange; // as root
+        std::function<void(UserFile&)> arrange; // as the test's user
         // Empty when the file stayed the user's, else what went wrong.
         std::function<std::string(UserFile&)> check;
     };
@@ -217,6 +219,13 @@ struct UserFile {
 
     Result<> save() { return save_geometry(core, location, {}, {}); }
     void give_to_nobody(const std::string& path) { ASSERT_EQ(::lchown(path.c_str(), nobody, nogroup), 0) << path; }
+    // Makes `path` the unprivileged runner's: already so when this process is not root.
+    void give_to_unprivileged(const std::string& path) {
+        if (::geteuid() == 0)
+            give_to_nobody(path);
+    }
+
+    std::string check_unprivileged(const Case& c) { return ::geteuid() == 0 ? check_as_nobody(c) : c.check(*this); }
 
     // The row's check in a child that has dropped to nobody; its verdict comes back through a pipe.
     std::string check_as_nobody(const Case& c) {
@@ -257,26 +266,18 @@ struct UserFile {
     const std::string old = R"({"main": [640, 480, 1, 2, 3, 4, false, true, true, false]})";
 };
 
+void check_rows(std::initializer_list<UserFile::Case> cases) {
+    for (const UserFile::Case& c : cases) {
+        UserFile files;
+        if (c.arrange)
+            c.arrange(files);
+        EXPECT_EQ(c.runner == UserFile::Runner::Unprivileged ? files.check_unprivileged(c) : c.check(files), "") << c.name;
+    }
+}
+
 TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
-    using Case = UserFile::Case;
     using Runner = UserFile::Runner;
-    constexpr uid_t nobody = UserFile::nobody;
-    constexpr gid_t nogroup = UserFile::nogroup;
-    const Case cases[] = {
-        {"permission bits and owner are kept", Runner::ThisProcess,
-         [](UserFile& f) {
-             write_file(f.file, f.old);
-             ASSERT_EQ(::chmod(f.file.c_str(), 0600), 0);
-             f.give_to_nobody(f.file);
-         },
-         [](UserFile& f) {
-             const auto saved_ok = f.save();
-             struct stat info{};
-             ::stat(f.file.c_str(), &info);
-             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
-                    expect((info.st_mode & 07777) == 0600, "mode " + octal(info.st_mode & 07777)) +
-                    expect(info.st_uid == nobody && info.st_gid == nogroup, "owner changed");
-         }},
+    check_rows({
         {"a link in the last component: its target is replaced and the link stays", Runner::ThisProcess,
          [](UserFile& f) {
              ASSERT_EQ(g_mkdir(f.elsewhere().c_str(), 0755), 0);
@@ -292,29 +293,17 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
                     expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left beside the link") +
                     expect(names_in(f.elsewhere()) == std::set<std::string>{"state.json"}, "files left beside the target");
          }},
-        {"a file the user may not write: the save fails and the file stays", Runner::Nobody,
+        {"a file the user may not write: the save fails and the file stays", Runner::Unprivileged,
          [](UserFile& f) {
-             f.give_to_nobody(f.config_dir);
+             f.give_to_unprivileged(f.config_dir);
              write_file(f.file, f.old);
-             f.give_to_nobody(f.file);
+             f.give_to_unprivileged(f.file);
              ASSERT_EQ(::chmod(f.file.c_str(), 0444), 0);
          },
          [](UserFile& f) {
              const auto saved_ok = f.save();
              return expect(!saved_ok, "save succeeded") + expect(read_file(f.file) == f.old, "the file changed") +
                     expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
-         }},
-        {"the same file is written by root, as writing in place would", Runner::ThisProcess,
-         [](UserFile& f) {
-             write_file(f.file, f.old);
-             ASSERT_EQ(::chmod(f.file.c_str(), 0444), 0);
-         },
-         [](UserFile& f) {
-             const auto saved_ok = f.save();
-             struct stat info{};
-             ::stat(f.file.c_str(), &info);
-             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
-                    expect((info.st_mode & 07777) == 0444, "mode " + octal(info.st_mode & 07777));
          }},
         {"a save killed in the write leaves nothing behind after the next save", Runner::ThisProcess,
          [](UserFile& f) { write_file(f.file, f.old); },
@@ -344,13 +333,43 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
              return expect(expected.has_value(), "no entry to look up") +
                     expect(password_database_home(1) == expected, "no home directory");
          }},
-    };
-    for (const Case& c : cases) {
-        UserFile files;
-        if (c.arrange)
-            c.arrange(files);
-        EXPECT_EQ(c.runner == Runner::Nobody ? files.check_as_nobody(c) : c.check(files), "") << c.name;
-    }
+    });
+}
+
+TEST(WindowStateUserFile, SaveKeepsTheOwnerAndWhoMayWriteTheFile) {
+    if (!brisquel::testing::can_drop_to_nobody())
+        GTEST_SKIP() << "needs root: the file gets another owner (nobody), and root writes a file its owner made read-only";
+    using Runner = UserFile::Runner;
+    constexpr uid_t nobody = UserFile::nobody;
+    constexpr gid_t nogroup = UserFile::nogroup;
+    check_rows({
+        {"permission bits and owner are kept", Runner::ThisProcess,
+         [](UserFile& f) {
+             write_file(f.file, f.old);
+             ASSERT_EQ(::chmod(f.file.c_str(), 0600), 0);
+             f.give_to_nobody(f.file);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             struct stat info{};
+             ::stat(f.file.c_str(), &info);
+             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect((info.st_mode & 07777) == 0600, "mode " + octal(info.st_mode & 07777)) +
+                    expect(info.st_uid == nobody && info.st_gid == nogroup, "owner changed");
+         }},
+        {"the same file is written by root, as writing in place would", Runner::ThisProcess,
+         [](UserFile& f) {
+             write_file(f.file, f.old);
+             ASSERT_EQ(::chmod(f.file.c_str(), 0444), 0);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             struct stat info{};
+             ::stat(f.file.c_str(), &info);
+             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect((info.st_mode & 07777) == 0444, "mode " + octal(info.st_mode & 07777));
+         }},
+    });
 }
 
 TEST(WindowStateLocation, ConfigurationDirectoryOfTheIdentifier) {
