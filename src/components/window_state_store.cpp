@@ -116,7 +116,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // that holds it, and only the holder writes, renames or removes the file under that name. A
 // regular file there whose lock nobody holds was left by a save that was killed, and anything but
 // a regular file is no save's; either is removed and the file made anew, so that every save starts
-// from an empty file of its own.
+// from an empty file of its own. (A file another save has just made and not yet locked looks like
+// a leftover too; that save then finds its file gone once it has the lock, and starts again.)
 Result<OwnedFd> take_temporary(const std::string& temporary, mode_t mode) {
     for (;;) {
         OwnedFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -135,10 +136,17 @@ Result<OwnedFd> take_temporary(const std::string& temporary, mode_t mode) {
                     return std::unexpected(Error::from_errno("unlink " + temporary));
                 continue;
             }
-            fd = OwnedFd(::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            // Read access is all a lock needs; a leftover this user may not even read (left by a save
+            // run as another user) is no save's of ours, and is removed like any other leftover.
+            fd = OwnedFd(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (fd.get() < 0) {
                 if (errno == ENOENT)
                     continue;
+                if (errno == EACCES || errno == EPERM) {
+                    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+                        return std::unexpected(Error::from_errno("unlink " + temporary));
+                    continue;
+                }
                 return std::unexpected(Error::from_errno("open " + temporary));
             }
         }

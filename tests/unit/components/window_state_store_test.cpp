@@ -305,6 +305,21 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
              return expect(!saved_ok, "save succeeded") + expect(read_file(f.file) == f.old, "the file changed") +
                     expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
          }},
+        {"a leftover temporary file the user may not even read: it is replaced and the save succeeds",
+         Runner::Unprivileged,
+         [](UserFile& f) {
+             f.give_to_unprivileged(f.config_dir);
+             write_file(f.file, f.old);
+             f.give_to_unprivileged(f.file);
+             // Left by a save run as another user (root, under root), or made unreadable.
+             write_file(f.file + ".tmp", "{\"main\": [1");
+             ASSERT_EQ(::chmod((f.file + ".tmp").c_str(), 0), 0);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
+         }},
         {"a save killed in the write leaves nothing behind after the next save", Runner::ThisProcess,
          [](UserFile& f) { write_file(f.file, f.old); },
          [](UserFile& f) {
