@@ -248,9 +248,7 @@ def test_unset_address_falls_back_to_the_runtime_directory_socket(server, deskto
         app = start_app(env=env)
         app.wait_window()
         assert not name_has_owner(desktop), "the owner must be on the runtime-directory bus"
-        owned = desktop.run("gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus",
-                            "--object-path", "/org/freedesktop/DBus", "--method",
-                            "org.freedesktop.DBus.NameHasOwner", NAME)
+        owned = bus_call(desktop, "NameHasOwner", NAME, address=address)
         assert owned.stdout.strip() == "(true,)", owned
         second_launch(start_app, env=env)
         assert app.running()

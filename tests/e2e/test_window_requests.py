@@ -169,7 +169,7 @@ def test_show_and_set_focus_handled_on_one_turn_show_a_hidden_window_without_foc
         assert probe.window() == window
         # Every windowing request queued by the line has run: a present would now be on its way.
         assert probe.ask("settled", "is_visible") == "true"
-        hold_still(lambda: x11.active_window(probe.display) == window, 1, "the shown window taking the focus")
+        hold_still(lambda: x11.active_window(probe.display) == window, 3, "the shown window taking the focus")
 
         # The same request for the window now shown focuses it.
         assert probe.ask("worker", "set_focus") == "ok"

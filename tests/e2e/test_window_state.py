@@ -139,8 +139,9 @@ def test_unwritable_directory_keeps_the_old_file_and_exit_status(server, start_a
     old = '{"main": [900, 600, 100, 150, 100, 150, false, true, false, false]}'
     path = write_state(desktop, None, text=old)
     directory = str(path.parent)
-    # The test runs as root in a mount namespace of its own: a read-only bind mount is what
-    # makes the directory unwritable for it.
+    # The test runs as root of its own mount namespace (the machine's root, or an ordinary user
+    # mapped to root in a user namespace): a read-only bind mount is what makes the directory
+    # unwritable for it.
     subprocess.run(["mount", "--bind", directory, directory], check=True)
     try:
         subprocess.run(["mount", "-o", "remount,bind,ro", directory], check=True)

@@ -11,6 +11,7 @@ From a test: DesktopPortal.start(desktop, mode), with mode DARK, LIGHT or NO_PRE
 the stand-in; `.set_color_scheme(n)` changes the GSettings key, as the desktop's own settings do.
 """
 
+from .bus import bus_call
 from .settings_portal import DARK, LIGHT, NO_PREFERENCE, SERVICE
 from .wait import wait_for
 
@@ -47,15 +48,10 @@ class DesktopPortal:
         def owned():
             if process.poll() is not None:
                 raise AssertionError(f"{program} ended with status {process.returncode}; see {log}")
-            return self._bus("NameHasOwner", bus_name) == "(true,)"
+            done = bus_call(self.desktop, "NameHasOwner", bus_name)
+            assert done.returncode == 0, done.stderr
+            return done.stdout.strip() == "(true,)"
         wait_for(owned, 20, f"{program} to own {bus_name}")
-
-    def _bus(self, method, *args):
-        done = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                "--object-path", "/org/freedesktop/DBus",
-                                "--method", f"org.freedesktop.DBus.{method}", *args)
-        assert done.returncode == 0, done.stderr
-        return done.stdout.strip()
 
     def set_color_scheme(self, mode):
         done = self.desktop.run("gsettings", "set", "org.gnome.desktop.interface", "color-scheme",

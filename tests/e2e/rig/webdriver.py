@@ -177,7 +177,8 @@ class RecordedBrowser:
 
     def end(self):
         """Ends the program if it is still running (SIGTERM, then SIGKILL)."""
-        if self.running():
+        # Once the shell has noted a status the id may already belong to another process.
+        if self.status() is None and self.running():
             _end(self.pid())
 
 
