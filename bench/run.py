@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Measures Brisquel against the least a GTK 3 + WebKitGTK program needs, on this machine, now.
 
-Usage (as root, from the source tree): /usr/bin/python3 bench/run.py [--runs N] [--build DIR]
+Usage (from the source tree; run by an ordinary user it makes a user namespace of its own): /usr/bin/python3 bench/run.py [--runs N] [--build DIR]
 
 Every figure is the median of interleaved runs (A B A B ...) of the program and its baseline in
 the same session, given with the ratio to that baseline, so a noisy machine moves both columns
