@@ -1,6 +1,7 @@
 """The program as the Debian package installs it: started from its installed path, it opens its
 window on the hosted application and ends with status 0 when the window is closed.
-Run by tests/package/run.sh (BRISQUEL_BINARY=/usr/bin/Brisquel), not picked up as a test_ file."""
+Run by tests/package/run.sh (BRISQUEL_BINARY=<the test's own root>/usr/bin/Brisquel), not picked
+up as a test_ file."""
 
 from rig import product
 from rig.pages import html
