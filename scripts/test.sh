@@ -2,15 +2,35 @@
 # Builds Brisquel twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # every test: unit tests, page-script tests, and the end-to-end tests that drive the real program
 # under Xvfb with a private session bus and a local stand-in for the maker's host.
-# Run it as yourself or as root (README.md says which steps use sudo and what an ordinary user skips).
+# Run it as yourself or as root (README.md says which steps use sudo and what an ordinary user skips;
+# as root nothing may be skipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 bash scripts/install-deps.sh
 
+# Run as the machine's root (as CI does), every test can run: one that skips or does not run fails
+# the run and is named. Whoever else runs this sees the skipped tests counted and named instead.
+if [ "$(id -u)" -eq 0 ]; then
+  export BRISQUEL_FORBID_SKIPS=1
+fi
+
 jobs=$(nproc)
 summary=()
+total_tests=0
+total_skipped=0
+
+# Checks a JUnit report with scripts/test_outcomes.py and adds its counts to the summary under
+# <name>; fails the run on a failed test, and where skips are forbidden on a skipped or not-run one.
+count_outcomes() { # <report> <name>
+  local counts
+  counts=$(/usr/bin/python3 "$root/scripts/test_outcomes.py" "$1") || { echo "$2: not every test ran and passed" >&2; return 1; }
+  summary+=("$2: $counts")
+  [[ $counts =~ ^([0-9]+)\ tests,\ ([0-9]+)\ skipped(,\ ([0-9]+)\ not\ run)?$ ]] || return 1
+  total_tests=$(( total_tests + BASH_REMATCH[1] ))
+  total_skipped=$(( total_skipped + BASH_REMATCH[2] + ${BASH_REMATCH[4]:-0} ))
+}
 
 build() { # <dir> <extra cmake args...>
   local dir=$1; shift
@@ -19,11 +39,14 @@ build() { # <dir> <extra cmake args...>
 }
 
 run_ctest() { # <dir> <label-regex> <name> [more ctest arguments, e.g. -E <excluded>]
-  local dir=$1 labels=$2 name=$3 count
+  local dir=$1 labels=$2 name=$3 report status=0
   shift 3
-  count=$(ctest --test-dir "$root/$dir" -N -L "$labels" "$@" | sed -n 's/^Total Tests: //p')
-  ctest --test-dir "$root/$dir" -L "$labels" "$@" --output-on-failure -j "$jobs" --timeout 600
-  summary+=("$name: $count tests")
+  report="$root/$dir/Testing/outcomes-${labels//[^a-z]/_}.xml"
+  rm -f "$report"
+  ctest --test-dir "$root/$dir" -L "$labels" "$@" --output-on-failure -j "$jobs" --timeout 600 \
+    --output-junit "$report" || status=$?
+  count_outcomes "$report" "$name" || status=1
+  [ "$status" -eq 0 ] || exit 1
 }
 
 build build
@@ -50,9 +73,12 @@ run_ctest build-asan 'unit' "sanitizer build (unit)"
 # adds hundreds of MiB during the flood, see docs/robustness.md), so that one test is left out here.
 export G_SLICE=always-malloc BRISQUEL_E2E_TIMEOUT_SCALE=${BRISQUEL_E2E_TIMEOUT_SCALE:-3}
 run_ctest build-asan 'e2e' "sanitizer build (end-to-end)" -E '^e2e\.test_faults_page$'
+report="$root/build-asan/Testing/outcomes-e2e-page-faults.xml"
+rm -f "$report"
 BRISQUEL_BINARY="$root/build-asan/src/main/Brisquel" /usr/bin/python3 tests/e2e/run.py -q \
-  "--basetemp=$root/build-asan/tests/e2e/tmp/test_faults_page" tests/e2e/test_faults_page.py -k 'not flood'
-summary+=("sanitizer build (end-to-end page faults): $(( $(grep -c '^def test_' tests/e2e/test_faults_page.py) - 1 )) tests")
+  "--basetemp=$root/build-asan/tests/e2e/tmp/test_faults_page" "--junitxml=$report" \
+  tests/e2e/test_faults_page.py -k 'not flood'
+count_outcomes "$report" "sanitizer build (end-to-end page faults)"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS G_SLICE BRISQUEL_E2E_TIMEOUT_SCALE
 
 # ThreadSanitizer on the tests whose threads share our data (label "threads"): through our own
@@ -70,8 +96,12 @@ bash fuzz/run.sh "$fuzz_seconds"
 summary+=("fuzzing: $(wc -l <build-fuzz/fuzz-summary.txt) targets, ${fuzz_seconds} s each")
 
 if compgen -G "tests/js/*.test.mjs" >/dev/null; then
-  node --test tests/js/
-  summary+=("page scripts: $(ls tests/js/*.test.mjs | wc -l) node test files")
+  report="$root/build/Testing/outcomes-page-scripts.xml"
+  rm -f "$report"
+  node --test --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=junit "--test-reporter-destination=$report" tests/js/
+  count_outcomes "$report" "page scripts ($(ls tests/js/*.test.mjs | wc -l) node test files)"
 fi
 
-echo "All tests passed — ${summary[*]}"
+(IFS=";"; echo "All tests passed —${summary[*]/#/ }")
+echo "Total: $(( total_tests - total_skipped )) passed, 0 failed, $total_skipped skipped"

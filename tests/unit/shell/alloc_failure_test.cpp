@@ -15,17 +15,17 @@ constexpr std::size_t impossible = std::size_t{1} << 62;
 // with a new-expression.
 [[maybe_unused]] void keep(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
+// The address sanitizer reports a failed allocation itself, before ours can: the sanitizer build
+// has no such test, rather than one that always skips.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(AllocFailureDeathTest, AFailedAllocationReportsItsSizeAndAborts) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reports failed allocations itself";
-#else
     volatile std::size_t size = impossible;
     EXPECT_DEATH({ keep(new char[size]); },
                  "^memory allocation of 4611686018427387904 bytes failed\n$");
     EXPECT_DEATH({ keep(::operator new(size, std::align_val_t{64})); },
                  "^memory allocation of 4611686018427387904 bytes failed\n$");
-#endif
 }
+#endif
 
 TEST(AllocFailureTest, EveryFormAllocatesAndReleasesAsUsual) {
     std::vector<std::vector<int>> nested(100, std::vector<int>(100, 7));
