@@ -4,10 +4,12 @@
 #include "components/window_state_geometry.hpp"
 #include "shell/api.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brisquel::components {
@@ -25,6 +27,10 @@ struct StateFileLocation {
 // directory, when there is one.
 [[nodiscard]] std::optional<std::string> app_config_directory(const std::string& identifier);
 
+// A state file larger than this is taken for no state file at all; a real one is a few hundred
+// bytes.
+inline constexpr std::size_t max_state_file_size = 1024 * 1024;
+
 // The records of the file. A missing location, a missing, unreadable or invalid file all give an
 // empty map; nothing is reported and the file is not touched.
 [[nodiscard]] SavedStateMap load_window_state(const StateFileLocation& location);
@@ -40,6 +46,10 @@ struct StateFileLocation {
 //
 // `at_step`, when set, is called at two points of the save, so that a test can hold one save there
 // while another runs.
+// Each save's temporary file is named after the file it replaces with this suffix, its X's made
+// unique by the save.
+inline constexpr std::string_view temporary_suffix = ".saving-XXXXXX";
+
 enum class SaveStep { TemporaryCreated, TextWritten };
 using SaveStepHook = std::function<void(SaveStep)>;
 [[nodiscard]] Result<> replace_state_file(const std::string& directory, const std::string& path,
