@@ -194,7 +194,8 @@ class WindowStateSaveRace : public ::testing::Test {
             return "no file";
         std::string wrong;
         if (!S_ISREG(info.st_mode) || (info.st_mode & 07777) != mode)
-            wrong += "mode " + std::to_string(info.st_mode) + "; ";
+            wrong += "mode " + std::to_string(info.st_mode >> 12) + "/" + std::to_string((info.st_mode >> 6) & 7) +
+                     std::to_string((info.st_mode >> 3) & 7) + std::to_string(info.st_mode & 7) + "; ";
         if (info.st_uid != users_uid() || info.st_gid != users_gid())
             wrong += "owner " + std::to_string(info.st_uid) + "; ";
         const bool lend = ::geteuid() != 0 && (mode & S_IRUSR) == 0;
