@@ -7,11 +7,12 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -106,73 +107,45 @@ Result<> take_over_attributes(int fd, const struct stat& old, const std::string&
     return {};
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// A leftover is a temporary file whose save is gone. One untouched this long cannot belong to a
+// save still under way (a save writes its whole text within moments); removing it even so could
+// only make a save stopped for that long find its file gone and fail.
+constexpr auto leftover_age_seconds = 10 * 60;
+
+// The letters that g_mkstemp_full puts in place of the X's.
+bool unique_part(std::string_view part) {
+    return std::ranges::all_of(part, [](char c) { return g_ascii_isalnum(c); });
 }
 
-// Creates `temporary` for this save alone and returns it locked; the lock lasts until the
-// descriptor is closed. Two programs may save the same file at once (two instances on one home
-// without a shared session bus): a save that finds the name taken waits for the lock of the save
-// that holds it, and only the holder writes, renames or removes the file under that name. A
-// regular file there whose lock nobody holds was left by a save that was killed, and anything but
-// a regular file is no save's; either is removed and the file made anew, so that every save starts
-// from an empty file of its own. (A file another save has just made and not yet locked looks like
-// a leftover too; that save then finds its file gone once it has the lock, and starts again.)
-Result<OwnedFd> take_temporary(const std::string& temporary, mode_t mode) {
-    for (;;) {
-        OwnedFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        const bool created = fd.get() >= 0;
-        if (!created) {
-            if (errno != EEXIST)
-                return std::unexpected(Error::from_errno("open " + temporary));
-            struct stat found{};
-            if (::lstat(temporary.c_str(), &found) != 0) {
-                if (errno == ENOENT)
-                    continue; // renamed by the save that held it
-                return std::unexpected(Error::from_errno("lstat " + temporary));
-            }
-            if (!S_ISREG(found.st_mode)) {
-                if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
-                    return std::unexpected(Error::from_errno("unlink " + temporary));
-                continue;
-            }
-            // Read access is all a lock needs; a leftover this user may not even read (left by a save
-            // run as another user) is no save's of ours, and is removed like any other leftover.
-            fd = OwnedFd(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (fd.get() < 0) {
-                if (errno == ENOENT)
-                    continue;
-                if (errno == EACCES || errno == EPERM) {
-                    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
-                        return std::unexpected(Error::from_errno("unlink " + temporary));
-                    continue;
-                }
-                return std::unexpected(Error::from_errno("open " + temporary));
-            }
-        }
-        int locked = 0;
-        while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0)
-            return std::unexpected(Error::from_errno("lock " + temporary));
-        // The save that held the lock before may have renamed or removed the file meanwhile, and
-        // another may have made a new one under the name.
-        struct stat held{};
-        struct stat named{};
-        if (::fstat(fd.get(), &held) != 0)
-            return std::unexpected(Error::from_errno("fstat " + temporary));
-        if (::lstat(temporary.c_str(), &named) != 0) {
-            if (errno == ENOENT)
-                continue;
-            return std::unexpected(Error::from_errno("lstat " + temporary));
-        }
-        if (!same_file(held, named))
-            continue;
-        if (created)
-            return fd;
-        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
-            return std::unexpected(Error::from_errno("unlink " + temporary));
+// Removes the temporary files that killed saves left beside `target`: only a regular file of this
+// user's, named as a save of `target` names its temporary file, untouched for long. Best effort:
+// whatever fails here leaves a file behind and nothing else.
+void remove_leftovers(const std::string& target) {
+    GCharPtr parent(g_path_get_dirname(target.c_str()));
+    GCharPtr base(g_path_get_basename(target.c_str()));
+    const std::string prefix = std::string(base.get()) +
+                               std::string(temporary_suffix.substr(0, temporary_suffix.find('X')));
+    const std::size_t unique_length = temporary_suffix.size() - temporary_suffix.find('X');
+    OwnedFd directory(::open(parent.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    GDir* entries = g_dir_open(parent.get(), 0, nullptr);
+    if (directory.get() < 0 || !entries) {
+        if (entries)
+            g_dir_close(entries);
+        return;
     }
+    const time_t now = ::time(nullptr);
+    while (const char* entry = g_dir_read_name(entries)) {
+        const std::string_view name(entry);
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + unique_length ||
+            !unique_part(name.substr(prefix.size())))
+            continue;
+        struct stat info{};
+        if (::fstatat(directory.get(), entry, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || now - info.st_mtime < leftover_age_seconds)
+            continue;
+        (void)::unlinkat(directory.get(), entry, 0);
+    }
+    g_dir_close(entries);
 }
 
 // Writes the whole text into the temporary file that `fd` holds and renames it over `target`.
@@ -204,17 +177,28 @@ Result<> sync_directory_of(const std::string& path) {
     return {};
 }
 
-// Writes the whole text into `temporary` and renames it over `target`, holding the temporary
-// file's name from its creation until it is renamed or removed.
-Result<> write_and_rename(const std::string& temporary, const std::string& target, const std::string& text,
-                          const std::optional<struct stat>& old, const SaveStepHook& at_step) {
-    // Until it has the old file's bits, the new file is readable by its owner only.
-    OwnedFd fd = BRISQUEL_TRY(take_temporary(temporary, old ? 0600 : 0666));
+// Writes the whole text into a temporary file of this save's own beside `target` and renames it
+// over `target`. No other save makes, opens or removes a file under that name, so whatever other
+// saves do at the same time, this one renames only its own whole text.
+Result<> write_and_rename(const std::string& target, const std::string& text, const std::optional<struct stat>& old,
+                          const SaveStepHook& at_step) {
+    std::string temporary = target + std::string(temporary_suffix);
+    // Created anew (a name already taken is never opened), without following a link. Until it has
+    // the old file's bits, the new file is readable by its owner only; a first file gets the
+    // mode a write in place would give it.
+    OwnedFd fd(g_mkstemp_full(temporary.data(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0666));
+    if (fd.get() < 0)
+        return std::unexpected(Error::from_errno("create " + temporary));
     if (at_step)
         at_step(SaveStep::TemporaryCreated);
     if (auto placed = fill_and_rename(fd.get(), temporary, target, text, old, at_step); !placed) {
-        // Still this save's file: the lock keeps every other save away from the name.
-        (void)::unlink(temporary.c_str());
+        // Only while the name is still this save's file: a file removed as a leftover may have
+        // made room for another save's.
+        struct stat held{};
+        struct stat named{};
+        if (::fstat(fd.get(), &held) == 0 && ::lstat(temporary.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            (void)::unlink(temporary.c_str());
         return placed;
     }
     BRISQUEL_TRY_VOID(sync_directory_of(target));
@@ -243,12 +227,29 @@ SavedStateMap load_window_state(const StateFileLocation& location) {
     const auto path = location.path();
     if (!path)
         return {};
-    gchar* raw = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path->c_str(), &raw, &length, nullptr))
+    // Without blocking, so that a FIFO nobody writes to does not stop the start; only a regular
+    // file is read, and only up to the bound, so that a link to an endless device ends too.
+    OwnedFd fd(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > max_state_file_size)
         return {};
-    const GCharPtr contents(raw);
-    return parse_window_state(std::string_view(contents.get(), length)).value_or(SavedStateMap{});
+    // One byte beyond the bound shows a file that grew past it since the fstat.
+    std::string contents(max_state_file_size + 1, '\0');
+    std::size_t length = 0;
+    while (length < contents.size()) {
+        const ssize_t got = ::read(fd.get(), contents.data() + length, contents.size() - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        length += static_cast<std::size_t>(got);
+    }
+    if (length > max_state_file_size)
+        return {};
+    return parse_window_state(std::string_view(contents.data(), length)).value_or(SavedStateMap{});
 }
 
 Result<> replace_state_file(const std::string& directory, const std::string& path, const std::string& text,
@@ -257,7 +258,11 @@ Result<> replace_state_file(const std::string& directory, const std::string& pat
         return std::unexpected(Error::from_errno("mkdir " + directory));
     const std::string target = BRISQUEL_TRY(resolve_last_link(path));
     std::optional<struct stat> old;
-    if (struct stat info{}; ::stat(target.c_str(), &info) == 0) {
+    if (struct stat info{}; ::lstat(target.c_str(), &info) == 0) {
+        // A FIFO, a device (a link to the null device keeps no state), a directory: no state file
+        // to replace, and nothing is made beside it.
+        if (!S_ISREG(info.st_mode))
+            return fail(ErrorKind::Io, target + " is not a regular file");
         // Renaming over the file needs only the directory's permission; a write in place needs the
         // file's, and so does this save.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
@@ -266,9 +271,8 @@ Result<> replace_state_file(const std::string& directory, const std::string& pat
     } else if (errno != ENOENT) {
         return std::unexpected(Error::from_errno("stat " + target));
     }
-    // One fixed name beside the target, so a save that was killed leaves nothing that the next
-    // save does not take over.
-    return write_and_rename(target + ".tmp", target, text, old, at_step);
+    remove_leftovers(target);
+    return write_and_rename(target, text, old, at_step);
 }
 
 Result<> save_geometry(WindowStateCore& core, const StateFileLocation& location,

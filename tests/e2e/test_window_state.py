@@ -1,7 +1,9 @@
 """Window geometry kept across runs in the window-state file: restored at start, written at exit."""
 
 import json
+import os
 import signal
+import stat
 import subprocess
 
 import pytest
@@ -152,6 +154,42 @@ def test_unwritable_directory_keeps_the_old_file_and_exit_status(server, start_a
         assert app.stderr() == ""
     finally:
         subprocess.run(["umount", directory], check=True)
+
+
+@pytest.mark.parametrize("node", ["fifo", "endless device"])
+def test_state_path_that_is_no_regular_file_is_read_as_none_and_left_alone(server, start_app,
+                                                                            desktop, node):
+    """A FIFO nobody writes to, or a link to an endless device: the window still comes up
+    centred, the close still exits 0, and the node is what it was, with nothing made beside it."""
+    server.serve_frontend(body=html("report('loaded');"))
+    path = product.window_state_file(desktop)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    zero = path.parent / "zero"
+    if node == "fifo":
+        os.mkfifo(path)
+    else:
+        # The machine's /dev/zero, seen through a bind mount of the test's own namespace: the link
+        # leads to the mount point, which no rename can replace, so a faulty save could never
+        # reach the node in /dev.
+        zero.touch()
+        subprocess.run(["mount", "--bind", "/dev/zero", str(zero)], check=True)
+        path.symlink_to("zero")
+    names = sorted(os.listdir(path.parent))
+    try:
+        app = start_and_load(server, start_app)
+        wait_equal(lambda: inner_area(app), (*CENTRED, product.WIDTH, product.HEIGHT), 20,
+                   "the centred window")
+        close_and_wait(app)
+        assert app.stderr() == ""
+        if node == "fifo":
+            assert stat.S_ISFIFO(os.lstat(path).st_mode)
+        else:
+            assert os.readlink(path) == "zero"
+            assert stat.S_ISCHR(os.stat(zero).st_mode)
+        assert sorted(os.listdir(path.parent)) == names
+    finally:
+        if node != "fifo":
+            subprocess.run(["umount", str(zero)], check=True)
 
 
 @pytest.mark.parametrize("existing", [None, '{"main":[900,600,100,150,100,150,false,true,false,false]}'],

@@ -8,23 +8,32 @@
 #include "window_state_fakes.hpp"
 #include "window_state_files.hpp"
 #include "../common/as_nobody.hpp"
+#include "../common/refuse_file_locks.hpp"
 #include "../common/scoped_environment.hpp"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace brisquel::components {
 namespace {
@@ -82,6 +91,78 @@ TEST_F(WindowStateStore, LoadsAValidFileAndTreatsEverythingElseAsEmpty) {
 
     const StateFileLocation nowhere{[] { return std::optional<std::string>(); }, ".window-state.json"};
     EXPECT_TRUE(load_window_state(nowhere).empty());
+}
+
+// How `load_window_state` ended in a forked child: the number of entries it found, or nothing
+// when it did not return within `timeout_ms` (the child is then killed).
+std::optional<std::size_t> entries_loaded_within(const StateFileLocation& location, int timeout_ms) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+        // An endless source read into memory ends here rather than in the machine's memory.
+        const rlimit memory{std::size_t{2} << 30, std::size_t{2} << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        const std::size_t found = load_window_state(location).size();
+        (void)!::write(fds[1], &found, sizeof found);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::optional<std::size_t> result;
+    pollfd ready{fds[0], POLLIN, 0};
+    if (std::size_t found = 0; ::poll(&ready, 1, timeout_ms) == 1 && ::read(fds[0], &found, sizeof found) == sizeof found)
+        result = found;
+    ::close(fds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    (void)::waitpid(child, &status, 0);
+    return result;
+}
+
+// What is at `path` without following a link: its kind and, for a device, its number.
+std::pair<mode_t, dev_t> node_at(const std::string& path) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_mode & S_IFMT, info.st_rdev};
+}
+
+// Something at the path that is no regular file (a FIFO no one writes to, an endless device) or a
+// file far larger than any state file: never waited on or read whole, taken for no file, and left
+// as it is.
+TEST_F(WindowStateStore, LoadTakesWhatIsNoRegularFileOrTooLargeForNoFile) {
+    make_config_dir();
+    const std::string label(max_state_file_size, 'x');
+    const std::string too_large = serialize_window_state({{label, saved}});
+    std::string at_the_bound = serialize_window_state({{"main", saved}});
+    at_the_bound += std::string(max_state_file_size - at_the_bound.size(), ' ');
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, 0},
+        {"a link to an endless device", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); }, 0},
+        {"a valid file one entry long but larger than the bound", [&] { write_file(file, too_large); }, 0},
+        {"a valid file exactly at the bound", [&] { write_file(file, at_the_bound); }, 1},
+    };
+    for (const Case& c : cases) {
+        (void)::unlink(file.c_str());
+        c.arrange();
+        const auto before = node_at(file);
+        const auto contents_before = before.first == S_IFREG ? read_file(file) : std::nullopt;
+        EXPECT_EQ(entries_loaded_within(location, 10'000), std::optional<std::size_t>(c.entries))
+            << c.name << " (nothing: the load did not end)";
+        EXPECT_EQ(node_at(file), before) << c.name;
+        // Only a regular file is read here: the test would wait on the FIFO, or read for ever.
+        EXPECT_TRUE(before.first != S_IFREG || read_file(file) == contents_before) << c.name << ": the file changed";
+        EXPECT_EQ(names_in(config_dir), std::set<std::string>{".window-state.json"}) << c.name;
+    }
 }
 
 TEST_F(WindowStateStore, SaveCreatesTheDirectoriesAndWritesTheRefreshedCache) {
@@ -193,6 +274,13 @@ std::string octal(mode_t mode) {
 
 std::string expect(bool condition, const std::string& what) { return condition ? "" : what + "; "; }
 
+// Makes `path` look untouched for an hour.
+void age(const std::string& path) {
+    const timespec hour_ago{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hour_ago, hour_ago};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 // The file stays the user's: replacing it for a whole write must not change what the user made of
 // it. Each row arranges the files as the test's own user, then checks as the runner it names.
 // Root passes every mode check, so a row about what an ordinary user may do runs, under root, in a
@@ -201,7 +289,7 @@ struct UserFile {
     // Unprivileged: this process when it is not root, else a child that has become nobody.
     enum class Runner { ThisProcess, Unprivileged };
     struct Case {
-        const char* name;
+        std::string name;
         Runner runner;
         std::function<void(UserFile&)> arrange; // as the test's user
         // Empty when the file stayed the user's, else what went wrong.
@@ -256,6 +344,12 @@ struct UserFile {
     }
 
     std::string elsewhere() const { return temp.path() + "/pinned"; }
+    // The name of a save's temporary file beside the state file, `unique` in place of the X's.
+    static std::string leftover_name(std::string_view unique) {
+        return ".window-state.json" + std::string(temporary_suffix.substr(0, temporary_suffix.size() - 6)) +
+               std::string(unique);
+    }
+    std::string leftover(std::string_view unique) const { return config_dir + "/" + leftover_name(unique); }
 
     testing::TempDir temp;
     std::string config_dir = temp.path() + "/config/com.varnolux.tindral.desktop";
@@ -266,7 +360,7 @@ struct UserFile {
     const std::string old = R"({"main": [640, 480, 1, 2, 3, 4, false, true, true, false]})";
 };
 
-void check_rows(std::initializer_list<UserFile::Case> cases) {
+void check_rows(const std::vector<UserFile::Case>& cases) {
     for (const UserFile::Case& c : cases) {
         UserFile files;
         if (c.arrange)
@@ -305,23 +399,41 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
              return expect(!saved_ok, "save succeeded") + expect(read_file(f.file) == f.old, "the file changed") +
                     expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
          }},
-        {"a leftover temporary file the user may not even read: it is replaced and the save succeeds",
+        {"a file at the old fixed temporary name that the user may not read, and a directory at a "
+         "name like a save's: both stay, and the save succeeds",
          Runner::Unprivileged,
          [](UserFile& f) {
              f.give_to_unprivileged(f.config_dir);
              write_file(f.file, f.old);
              f.give_to_unprivileged(f.file);
-             // Left by a save run as another user (root, under root), or made unreadable.
+             // Left by a save of an earlier version run as another user (root, under root).
              write_file(f.file + ".tmp", "{\"main\": [1");
              ASSERT_EQ(::chmod((f.file + ".tmp").c_str(), 0), 0);
+             ASSERT_EQ(g_mkdir((f.file + ".tmp.d").c_str(), 0755), 0);
+             ASSERT_EQ(g_mkdir(f.leftover("dir123").c_str(), 0755), 0);
          },
          [](UserFile& f) {
              const auto saved_ok = f.save();
              return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
-                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
+                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json", ".window-state.json.tmp",
+                                                                          ".window-state.json.tmp.d",
+                                                                          UserFile::leftover_name("dir123")},
+                           "names beside the file changed");
          }},
-        {"a save killed in the write leaves nothing behind after the next save", Runner::ThisProcess,
-         [](UserFile& f) { write_file(f.file, f.old); },
+        {"a directory at the old fixed temporary name: it stays, and the save succeeds", Runner::ThisProcess,
+         [](UserFile& f) {
+             write_file(f.file, f.old);
+             ASSERT_EQ(g_mkdir((f.file + ".tmp").c_str(), 0755), 0);
+         },
+         [](UserFile& f) {
+             const auto saved_ok = f.save();
+             return expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json", ".window-state.json.tmp"},
+                           "names beside the file changed");
+         }},
+        {"what a save killed long ago left is removed by the next save; whatever may still be a live "
+         "save's, or is no leftover of this user's, stays",
+         Runner::ThisProcess, [](UserFile& f) { write_file(f.file, f.old); },
          [](UserFile& f) {
              const pid_t child = ::fork();
              if (child == 0) {
@@ -332,10 +444,55 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
              }
              int status = 0;
              const bool killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+             auto left = names_in(f.config_dir);
+             left.erase(".window-state.json");
+             const bool one_left = left.size() == 1;
+             if (one_left)
+                 age(f.config_dir + "/" + *left.begin());
+             // Kept: a young one, a directory, a name the saves do not make, another user's.
+             std::set<std::string> kept{".window-state.json"};
+             const auto leave = [&](std::string_view unique, bool aged) {
+                 write_file(f.leftover(unique), "{");
+                 if (aged)
+                     age(f.leftover(unique));
+                 kept.insert(UserFile::leftover_name(unique));
+             };
+             leave("young1", false);
+             leave("seven77", true);
+             leave("dot.12", true);
+             if (::geteuid() == 0) {
+                 leave("other1", true);
+                 f.give_to_nobody(f.leftover("other1"));
+                 age(f.leftover("other1"));
+             }
+             EXPECT_EQ(g_mkdir(f.leftover("dir123").c_str(), 0755), 0);
+             age(f.leftover("dir123"));
+             kept.insert(UserFile::leftover_name("dir123"));
              const auto saved_ok = f.save();
-             return expect(killed, "the first save was not killed") + expect(saved_ok.has_value(), "save failed") +
-                    expect(read_file(f.file) == f.written, "not written") +
-                    expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files left behind");
+             return expect(killed, "the first save was not killed") + expect(one_left, "not one leftover") +
+                    expect(saved_ok.has_value(), "save failed") + expect(read_file(f.file) == f.written, "not written") +
+                    expect(names_in(f.config_dir) == kept, "not the names expected beside the file");
+         }},
+        {"a file system that refuses locks: the save still succeeds", Runner::ThisProcess,
+         [](UserFile& f) { write_file(f.file, f.old); },
+         [](UserFile& f) {
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 if (!brisquel::testing::refuse_file_locks())
+                     ::_exit(4);
+                 // The stand-in itself: a lock on the file now fails.
+                 const int fd = ::open(f.file.c_str(), O_RDONLY | O_CLOEXEC);
+                 if (fd < 0 || ::flock(fd, LOCK_EX) == 0 || errno != ENOLCK)
+                     ::_exit(5);
+                 ::close(fd);
+                 ::_exit(f.save() ? 0 : 3);
+             }
+             int status = 0;
+             const bool exited = ::waitpid(child, &status, 0) == child && WIFEXITED(status);
+             const int code = exited ? WEXITSTATUS(status) : -1;
+             return expect(code != 4 && code != 5, "the locks were not refused (" + std::to_string(code) + ")") +
+                    expect(code == 0, "save failed (" + std::to_string(code) + ")") +
+                    expect(read_file(f.file) == f.written, "not written");
          }},
         {"a NUL byte after the object makes the file invalid", Runner::ThisProcess,
          [](UserFile& f) { write_file(f.file, f.written + std::string(1, '\0') + "garbage"); },
@@ -349,6 +506,53 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
                     expect(password_database_home(1) == expected, "no home directory");
          }},
     });
+}
+
+// Users link the file to a device to keep no state; anything at the path that is no regular file
+// is no state file to replace. The save fails and makes nothing beside it.
+TEST(WindowStateUserFile, SaveLeavesATargetThatIsNoRegularFileAlone) {
+    struct Node {
+        std::string name;
+        bool needs_root;
+        std::function<void(const std::string&)> make;
+    };
+    const Node nodes[] = {
+        {"a FIFO", false, [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a directory", false, [](const std::string& path) { ASSERT_EQ(g_mkdir(path.c_str(), 0755), 0); }},
+        // A node of the test's own, never one in /dev: the null device's numbers.
+        {"a character device", true,
+         [](const std::string& path) { ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }},
+    };
+    std::vector<UserFile::Case> cases;
+    for (const Node& node : nodes) {
+        if (node.needs_root && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": making a device node needs root\n", node.name.c_str());
+            continue;
+        }
+        for (const bool linked : {false, true}) {
+            const auto arrange = [node, linked](UserFile& f) {
+                ASSERT_EQ(g_mkdir(f.elsewhere().c_str(), 0755), 0);
+                if (linked) {
+                    node.make(f.elsewhere() + "/node");
+                    ASSERT_EQ(::symlink("../../pinned/node", f.file.c_str()), 0);
+                } else {
+                    node.make(f.file);
+                }
+            };
+            const auto check = [linked](UserFile& f) {
+                const std::string node_path = linked ? f.elsewhere() + "/node" : f.file;
+                const auto before = node_at(node_path);
+                const auto saved_ok = f.save();
+                return expect(!saved_ok, "save succeeded") + expect(node_at(node_path) == before, "the node changed") +
+                       expect(!linked || node_at(f.file).first == S_IFLNK, "the link is gone") +
+                       expect(names_in(f.config_dir) == std::set<std::string>{".window-state.json"}, "files made beside it") +
+                       expect(names_in(f.elsewhere()) == (linked ? std::set<std::string>{"node"} : std::set<std::string>{}),
+                              "files made beside the link's target");
+            };
+            cases.push_back({(linked ? "a link to " : "") + node.name, UserFile::Runner::ThisProcess, arrange, check});
+        }
+    }
+    check_rows(cases);
 }
 
 TEST(WindowStateUserFile, SaveKeepsTheOwnerAndWhoMayWriteTheFile) {
