@@ -127,14 +127,11 @@ void remove_leftovers(const std::string& target) {
                                std::string(temporary_suffix.substr(0, temporary_suffix.find('X')));
     const std::size_t unique_length = temporary_suffix.size() - temporary_suffix.find('X');
     OwnedFd directory(::open(parent.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    GDir* entries = g_dir_open(parent.get(), 0, nullptr);
-    if (directory.get() < 0 || !entries) {
-        if (entries)
-            g_dir_close(entries);
+    const GPtr<GDir, g_dir_close> entries(g_dir_open(parent.get(), 0, nullptr));
+    if (directory.get() < 0 || !entries)
         return;
-    }
     const time_t now = ::time(nullptr);
-    while (const char* entry = g_dir_read_name(entries)) {
+    while (const char* entry = g_dir_read_name(entries.get())) {
         const std::string_view name(entry);
         if (!name.starts_with(prefix) || name.size() != prefix.size() + unique_length ||
             !unique_part(name.substr(prefix.size())))
@@ -145,7 +142,6 @@ void remove_leftovers(const std::string& target) {
             continue;
         (void)::unlinkat(directory.get(), entry, 0);
     }
-    g_dir_close(entries);
 }
 
 // Writes the whole text into the temporary file that `fd` holds and renames it over `target`.

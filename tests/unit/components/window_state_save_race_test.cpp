@@ -307,9 +307,10 @@ TEST_F(WindowStateSaveRace, OverlappingSavesEachPutTheirWholeTextInPlace) {
     };
     const std::string first_text = text_of(0);
     const std::string second_text = text_of(1);
+    std::string not_run;
     for (const Case& c : cases) {
         if ((c.first == Runner::OtherUser || c.second == Runner::OtherUser) && !other_user_available()) {
-            std::printf("skipped \"%s\": needs root, to save as another user than the file's owner\n", c.name);
+            not_run += std::string(" \"") + c.name + "\"";
             continue;
         }
         arrange_users_file(c.mode);
@@ -337,6 +338,10 @@ TEST_F(WindowStateSaveRace, OverlappingSavesEachPutTheirWholeTextInPlace) {
         }
         EXPECT_EQ(names_in(config_dir), only_the_file()) << c.name;
     }
+    // The rows that ran have been checked; the test still counts as skipped, so that a run that
+    // left rows out says so.
+    if (!not_run.empty())
+        GTEST_SKIP() << "needs root, to save as another user than the file's owner:" << not_run;
 }
 
 // A save killed part of the way leaves the old file whole; one stopped part of the way (a

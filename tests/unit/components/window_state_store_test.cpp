@@ -524,9 +524,10 @@ TEST(WindowStateUserFile, SaveLeavesATargetThatIsNoRegularFileAlone) {
          [](const std::string& path) { ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }},
     };
     std::vector<UserFile::Case> cases;
+    std::string not_run;
     for (const Node& node : nodes) {
         if (node.needs_root && ::geteuid() != 0) {
-            std::printf("skipped \"%s\": making a device node needs root\n", node.name.c_str());
+            not_run += " \"" + node.name + "\"";
             continue;
         }
         for (const bool linked : {false, true}) {
@@ -553,6 +554,10 @@ TEST(WindowStateUserFile, SaveLeavesATargetThatIsNoRegularFileAlone) {
         }
     }
     check_rows(cases);
+    // The rows that ran have been checked; the test still counts as skipped, so that a run that
+    // left rows out says so.
+    if (!not_run.empty())
+        GTEST_SKIP() << "making a device node needs root:" << not_run;
 }
 
 TEST(WindowStateUserFile, SaveKeepsTheOwnerAndWhoMayWriteTheFile) {
