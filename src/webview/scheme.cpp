@@ -45,8 +45,7 @@ void finish_with(WebKitURISchemeRequest* request, SchemeResponse answer) {
 // the event loop has ended it is never finished at all. Answers that are ready together reach the
 // engine from one source.
 void deliver(GObjectPtr<WebKitURISchemeRequest> request, std::optional<SchemeResponse> answer) {
-    static MainContextQueue answers(answer_priority);
-    answers.post([request = std::move(request), answer = std::move(answer)]() mutable {
+    scheme_answer_queue().post([request = std::move(request), answer = std::move(answer)]() mutable {
         if (answer)
             finish_with(request.get(), std::move(*answer));
         else
@@ -125,6 +124,11 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 } // namespace
+
+MainContextQueue& scheme_answer_queue() {
+    static MainContextQueue answers(answer_priority);
+    return answers;
+}
 
 void register_custom_scheme(WebKitWebContext* context, const char* scheme, std::string webview_label,
                             SchemeHandler handler) {
