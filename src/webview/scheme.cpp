@@ -2,6 +2,7 @@
 
 #include "common/gobject_ptr.hpp"
 #include "common/main_context.hpp"
+#include "common/never_destroyed.hpp"
 #include "webview/scheme_response.hpp"
 
 #include <gio/gio.h>
@@ -126,8 +127,9 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
 } // namespace
 
 MainContextQueue& scheme_answer_queue() {
-    static MainContextQueue answers(answer_priority);
-    return answers;
+    // Workers of page commands may still post answers while the process exits.
+    static NeverDestroyed<MainContextQueue> answers(answer_priority);
+    return answers.get();
 }
 
 void register_custom_scheme(WebKitWebContext* context, const char* scheme, std::string webview_label,
