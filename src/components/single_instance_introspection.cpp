@@ -1,5 +1,7 @@
 #include "components/single_instance_introspection.hpp"
 
+#include "common/never_destroyed.hpp"
+
 #include <string>
 
 namespace brisquel::components {
@@ -63,7 +65,8 @@ std::string_view single_instance_interface_xml() {
 }
 
 std::string_view introspection_document() {
-    static const std::string text = [] {
+    // The bus thread answers Introspect until the process is gone, exit included.
+    static const NeverDestroyed<std::string> text([] {
         std::string out(document_head);
         std::string_view rest = interface_element;
         while (!rest.empty()) {
@@ -74,8 +77,8 @@ std::string_view introspection_document() {
         }
         out += document_tail;
         return out;
-    }();
-    return text;
+    }());
+    return text.get();
 }
 
 } // namespace brisquel::components

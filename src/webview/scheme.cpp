@@ -2,6 +2,7 @@
 
 #include "common/gobject_ptr.hpp"
 #include "common/main_context.hpp"
+#include "common/never_destroyed.hpp"
 #include "webview/scheme_response.hpp"
 
 #include <gio/gio.h>
@@ -45,8 +46,7 @@ void finish_with(WebKitURISchemeRequest* request, SchemeResponse answer) {
 // the event loop has ended it is never finished at all. Answers that are ready together reach the
 // engine from one source.
 void deliver(GObjectPtr<WebKitURISchemeRequest> request, std::optional<SchemeResponse> answer) {
-    static MainContextQueue answers(answer_priority);
-    answers.post([request = std::move(request), answer = std::move(answer)]() mutable {
+    scheme_answer_queue().post([request = std::move(request), answer = std::move(answer)]() mutable {
         if (answer)
             finish_with(request.get(), std::move(*answer));
         else
@@ -125,6 +125,12 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 } // namespace
+
+MainContextQueue& scheme_answer_queue() {
+    // Workers of page commands may still post answers while the process exits.
+    static NeverDestroyed<MainContextQueue> answers(answer_priority);
+    return answers.get();
+}
 
 void register_custom_scheme(WebKitWebContext* context, const char* scheme, std::string webview_label,
                             SchemeHandler handler) {

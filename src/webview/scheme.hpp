@@ -7,6 +7,10 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 
+namespace brisquel {
+class MainContextQueue;
+}
+
 namespace brisquel::webview {
 
 inline constexpr std::string_view could_not_get_uri = "Could not get uri.";
@@ -14,6 +18,9 @@ inline constexpr std::string_view could_not_create_request = "Internal server er
 // A request whose responder was dropped without an answer is failed with this text, so the
 // engine never waits for it forever.
 inline constexpr std::string_view request_dropped = "Internal server error: the request was not answered.";
+
+// The queue through which every answer, from whichever thread, reaches the engine.
+[[nodiscard]] MainContextQueue& scheme_answer_queue();
 
 // Registers `scheme` as secure with the context's security manager, then its handler. Requests
 // are handed to `handler` on the main thread, with their body read.

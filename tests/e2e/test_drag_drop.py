@@ -48,6 +48,7 @@ PAGE = html(
     zone.addEventListener('drop', (e) => {
       e.preventDefault();
       report('drop-' + current, {uris: e.dataTransfer.getData('text/uri-list'),
+                                 html: e.dataTransfer.getData('text/html'),
                                  text: e.dataTransfer.getData('text/plain'),
                                  files: [...e.dataTransfer.files].map((f) => f.name)});
       current = 'outside';
@@ -85,7 +86,7 @@ def page(server, start_app):
 
 
 def seen(server, kind):
-    return any(r["kind"] == kind for r in server.reports())
+    return next((r for r in server.reports() if r["kind"] == kind), None)
 
 
 class PointerPath:
@@ -170,14 +171,25 @@ def drag_in_from_outside(server, app, desktop, zone, uris, first_answer_after=No
     return source
 
 
+# What a file manager offers: a file of this machine, a file of another machine (a network share),
+# that one together with a link.
+DRAGGED_FILES = {
+    "local": lambda path: [path.as_uri()],
+    "another host": lambda path: [f"file://another-host{path}"],
+    "another host and a link": lambda path: [f"file://another-host{path}", "https://other.varnolux.com/x"],
+}
+
+
+@pytest.mark.parametrize("offered", DRAGGED_FILES)
 def test_a_file_dragged_in_from_another_program_never_reaches_the_page(
-        server, page, desktop, tmp_path):
+        server, page, desktop, tmp_path, offered):
     app, at = page
     dropped = tmp_path / "dropped file.txt"
     dropped.write_text("content\n")
-    source = drag_in_from_outside(server, app, desktop, at["zone"], [dropped.as_uri()])
+    source = drag_in_from_outside(server, app, desktop, at["zone"], DRAGGED_FILES[offered](dropped))
     try:
-        # The shell finishes the drop as done, and keeps it from the page.
+        # The shell finishes the drop as done, and keeps it from the page: neither its addresses
+        # nor the markup the engine would make of them.
         assert source.wait_line("ended") == "ended succeeded"
         hold_still(lambda: seen(server, "drop-outside"), 3, "the page getting the dropped file")
     finally:
