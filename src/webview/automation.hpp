@@ -29,9 +29,9 @@ struct AutomationTarget {
     // automation. The program never opens a second window or web view for a driver; once the
     // web view is gone, it returns null and the request fails.
     std::function<WebKitWebView*()> main_view;
-    // Called when a run's session is about to close, however it ends: a driver that quits, or
-    // one that dies and leaves its connection. It must not destroy the web view at once, since
-    // the session is still inside its own close.
+    // Called when a run's session is about to close: its driver's connection is gone, as when
+    // the driver dies mid-session. It must not destroy the web view at once, since the session
+    // is still inside its own close.
     std::function<void()> session_closing;
 };
 

@@ -40,7 +40,6 @@ struct WebViewState {
     WindowHooks hooks;
     WebKitWebView* web_view = nullptr; // null once the widget is destroyed
     bool window_destroyed = false;
-    bool close_asked = false;          // a driver's end has asked the window to close
     bool committed = false;            // the first load has been committed
     std::vector<std::string> held;     // scripts waiting for that commit
     bool back_held = false;            // buttons 8 and 9, which carry no modifier bit
@@ -80,17 +79,15 @@ gboolean on_close(WebKitWebView* web_view, gpointer) {
 }
 
 // Under automation a close comes from the driver's session closing its browsing context (or from
-// the page, which the engine does not tell apart), and the session's own end follows it when the
-// driver quits, or comes alone when the driver dies. The web view is the last holder of its web
-// context, and with the context goes the automation session: destroying the view inside the
-// engine's close would end the session before it answers the driver, which then waits forever.
-// So the view stays until the window closes the way a user's close does, on a later turn, asked
-// for once whichever of the two comes first.
-void close_for_driver(WebViewState& state) {
-    if (state.close_asked || state.window_destroyed || !state.hooks.close_window)
-        return;
-    state.close_asked = true;
-    state.hooks.close_window();
+// the page, which the engine does not tell apart), or from the session's end when its driver
+// goes away without closing anything (a driver killed mid-session). The web view is the last
+// holder of its web context, and with the context goes the automation session: destroying the
+// view inside the engine's close would end the session before it answers the driver, which then
+// waits forever. So the view stays until the window closes the way a user's close does, on a
+// later turn. When both ask, the second request finds the window gone and is dropped.
+void close_for_driver(const WebViewState& state) {
+    if (state.hooks.close_window)
+        state.hooks.close_window();
 }
 
 gboolean on_automated_close(WebKitWebView*, gpointer data) {

@@ -77,6 +77,13 @@ def drive_the_greeting(service, options, what):
     within(10, f"quit() of {what}", session.quit)
 
 
+def files_under(home):
+    """The files in a home folder, less the graphics driver's shader cache, which any program
+    that draws with it may fill."""
+    shaders = home / ".cache" / "mesa_shader_cache"
+    return {path for path in home.rglob("*") if not path.is_dir() and shaders not in path.parents}
+
+
 def ended_like_a_users_close(desktop, run):
     """The program has gone the way a user's close ends it: status 0, geometry saved, nothing on
     its standard streams."""
@@ -283,6 +290,7 @@ def test_a_driven_program_keeps_no_web_data(server, desktop, tmp_path):
     service = start_service(desktop, tmp_path, "true")
     options, run = recorded_browser_options(binary(), tmp_path, "driven")
     data_dir = product.web_data_dir(desktop)
+    before = files_under(desktop.home)
     try:
         session = new_session(service, options)
         session.get(product.FRONTEND_URL)
@@ -295,3 +303,6 @@ def test_a_driven_program_keeps_no_web_data(server, desktop, tmp_path):
         service.stop()
         run.end()
     assert not data_dir.exists(), sorted(str(p) for p in data_dir.rglob("*"))
+    # Nor does the engine keep them in a default place of its own: the window's state is all
+    # that the run leaves in the home folder.
+    assert files_under(desktop.home) - before == {product.window_state_file(desktop)}
