@@ -1,10 +1,12 @@
 """A standard WebDriver client drives window "main" through the web engine's own driver."""
 
 import json
+import os
+import signal
 import threading
 
 import pytest
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import InvalidSessionIdException, WebDriverException
 from urllib3.exceptions import ReadTimeoutError
 from selenium.webdriver.common.by import By
 
@@ -177,6 +179,14 @@ def test_without_the_switch_no_session_reaches_the_program(server, desktop, tmp_
 
 # --- beside the user's own instance -----------------------------------------------------------
 
+def still_the_users_instance(desktop, users, users_window):
+    """The user's instance runs on as the owner of the name, and its window is the only one."""
+    assert users.running()
+    assert owner_pid(desktop) == users.process.pid
+    wait_equal(lambda: x11.find_windows(desktop.display, WINDOW_TITLE), [users_window], 10,
+               "the user's window alone")
+
+
 def test_a_session_while_the_users_instance_runs_leaves_that_instance_alone(server, desktop, start_app,
                                                                             tmp_path):
     server.serve_frontend(body=GREETING_PAGE)
@@ -196,10 +206,7 @@ def test_a_session_while_the_users_instance_runs_leaves_that_instance_alone(serv
         service.stop()
         run.end()
         monitor.close()
-    assert users.running()
-    assert owner_pid(desktop) == users.process.pid
-    wait_equal(lambda: x11.find_windows(desktop.display, WINDOW_TITLE), [users_window], 10,
-               "the user's window alone")
+    still_the_users_instance(desktop, users, users_window)
 
 
 def test_two_sessions_at_once_each_drive_a_program_of_their_own(server, desktop, tmp_path):
@@ -306,3 +313,25 @@ def test_a_driven_program_keeps_no_web_data(server, desktop, tmp_path):
     # Nor does the engine keep them in a default place of its own: the window's state is all
     # that the run leaves in the home folder.
     assert files_under(desktop.home) - before == {product.window_state_file(desktop)}
+
+
+def test_a_driven_program_killed_mid_session_fails_the_session_at_once(server, desktop, start_app,
+                                                                        tmp_path):
+    server.serve_frontend(body=GREETING_PAGE)
+    users = start_app(name="users")
+    users_window = users.wait_window()
+    service = start_service(desktop, tmp_path, "true")
+    options, run = recorded_browser_options(binary(), tmp_path, "driven")
+    try:
+        session = new_session(service, options)
+        session.get(product.FRONTEND_URL)
+        os.kill(run.pid(), signal.SIGKILL)
+        wait_equal(run.status, 128 + signal.SIGKILL, 10, "the driven program's end")
+        # The driver sees its program gone: the next command fails instead of waiting.
+        with pytest.raises(InvalidSessionIdException):
+            within(10, "a command after the program died", lambda: session.title)
+        within(10, "quit() after the program died", session.quit)
+    finally:
+        service.stop()
+        run.end()
+    still_the_users_instance(desktop, users, users_window)
