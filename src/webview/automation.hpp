@@ -19,13 +19,24 @@ inline constexpr std::string_view automation_variable = "BRISQUEL_AUTOMATION";
 // On only for the exact value "true" and only for the first web context of the process.
 [[nodiscard]] bool automation_switch(const char* variable_value, bool first_context);
 
+// The switch with the variable's value in this process's environment.
+[[nodiscard]] bool automation_switch_from_environment(bool first_context);
+
+// What the web context's automation runs reach in the window.
+struct AutomationTarget {
+    // Every browsing context a run asks for, a tab or a window alike, is answered with this
+    // view: the window's own web view, which must have been created as controlled by
+    // automation. The program never opens a second window or web view for a driver; once the
+    // web view is gone, it returns null and the request fails.
+    std::function<WebKitWebView*()> main_view;
+    // Called when a run's session is about to close: its driver's connection is gone, as when
+    // the driver dies mid-session. It must not destroy the web view at once, since the session
+    // is still inside its own close.
+    std::function<void()> session_closing;
+};
+
 // Allows automation on `web_context`. Each run the engine starts is told the product's name and
-// version, and every browsing context the run asks for, a tab or a window alike, is answered with
-// the view that `main_view` returns: the window's own web view, which must have been created as
-// controlled by automation. The program never opens a second window or web view for a driver;
-// once the web view is gone, `main_view` returns null and the request fails.
-// `info` must outlive the web context.
-void allow_automation(WebKitWebContext* web_context, const config::ProductInfo& info,
-                      std::function<WebKitWebView*()> main_view);
+// version. `info` must outlive the web context.
+void allow_automation(WebKitWebContext* web_context, const config::ProductInfo& info, AutomationTarget target);
 
 } // namespace brisquel::webview

@@ -79,14 +79,19 @@ gboolean on_close(WebKitWebView* web_view, gpointer) {
 }
 
 // Under automation a close comes from the driver's session closing its browsing context (or from
-// the page, which the engine does not tell apart). The web view is the last holder of its web
-// context, and with the context goes the automation session: destroying the view here, inside the
-// engine's close, would end the session before it answers the driver, which then waits forever.
-// So the view stays until the window closes the way a user's close does, on a later turn.
-gboolean on_automated_close(WebKitWebView*, gpointer data) {
-    const WebViewState& state = shared_state<WebViewState>(data);
+// the page, which the engine does not tell apart), or from the session's end when its driver
+// goes away without closing anything (a driver killed mid-session). The web view is the last
+// holder of its web context, and with the context goes the automation session: destroying the
+// view inside the engine's close would end the session before it answers the driver, which then
+// waits forever. So the view stays until the window closes the way a user's close does, on a
+// later turn. When both ask, the second request finds the window gone and is dropped.
+void close_for_driver(const WebViewState& state) {
     if (state.hooks.close_window)
         state.hooks.close_window();
+}
+
+gboolean on_automated_close(WebKitWebView*, gpointer data) {
+    close_for_driver(shared_state<WebViewState>(data));
     return TRUE;
 }
 
@@ -331,9 +336,9 @@ Result<GObjectPtr<GtkWindow>> create_native_window(const CreateWindowArgs& args,
     return window;
 }
 
-GObjectPtr<WebKitWebContext> create_web_context(const std::optional<std::string>& data_dir, bool incognito) {
+GObjectPtr<WebKitWebContext> create_web_context(const std::optional<std::string>& data_dir, bool ephemeral) {
     GObjectPtr<WebKitWebContext> web_context;
-    if (incognito) {
+    if (ephemeral) {
         web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     } else if (data_dir) {
         GObjectPtr<WebKitWebsiteDataManager> manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
@@ -376,20 +381,29 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
 // Process-wide: automation is offered to the first web context only.
 bool s_web_context_made = false;
 
-Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::string>& data_dir,
+// A driver's session gets this window's own web view, while there is one, and its end closes the
+// window.
+AutomationTarget automation_target(const std::shared_ptr<WebViewState>& state) {
+    AutomationTarget target;
+    target.main_view = [weak = std::weak_ptr<WebViewState>(state)] {
+        const std::shared_ptr<WebViewState> live = weak.lock();
+        return live ? live->web_view : nullptr;
+    };
+    target.session_closing = [weak = std::weak_ptr<WebViewState>(state)] {
+        if (const std::shared_ptr<WebViewState> live = weak.lock())
+            close_for_driver(*live);
+    };
+    return target;
+}
+
+Result<> create_web_view(const CreateWindowArgs& args, const std::optional<std::string>& data_dir, bool automation,
                          const std::vector<std::string>& scripts, const std::string& address, GtkWidget* box,
                          const std::shared_ptr<WebViewState>& state) {
     const config::WindowDefinition& def = *args.definition;
-    const char* automation_value = std::getenv(std::string(automation_variable).c_str());
-    const bool automation = automation_switch(automation_value, !s_web_context_made);
+    GObjectPtr<WebKitWebContext> web_context = create_web_context(data_dir, def.incognito || automation);
     s_web_context_made = true;
-    GObjectPtr<WebKitWebContext> web_context = create_web_context(data_dir, def.incognito);
-    // A driver's session gets this window's own web view, while there is one.
     if (automation)
-        allow_automation(web_context.get(), args.context->info, [weak = std::weak_ptr<WebViewState>(state)] {
-            const std::shared_ptr<WebViewState> live = weak.lock();
-            return live ? live->web_view : nullptr;
-        });
+        allow_automation(web_context.get(), args.context->info, automation_target(state));
 
     GObjectPtr<WebKitUserContentManager> content =
         GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -473,9 +487,12 @@ Result<std::unique_ptr<MainWindow>> create_window(CreateWindowArgs args) {
     BRISQUEL_TRY_VOID(check_window_label(def.label));
     const std::string address =
         BRISQUEL_TRY(config::window_location(def.url, context.config.build.frontend_location)).to_string();
-    // A private window keeps nothing, so it resolves no directory.
+    const bool automation = automation_switch_from_environment(!s_web_context_made);
+    // A private window keeps nothing, so it resolves no directory. Nor does a driven one: it may
+    // run beside the user's own instance, whose cookies, storage and cache it must neither read
+    // nor change.
     std::optional<std::string> data_dir;
-    if (!def.incognito)
+    if (!def.incognito && !automation)
         data_dir = def.dataDirectory ? def.dataDirectory : web_data_directory(context.config.identifier);
     if (data_dir)
         BRISQUEL_TRY_VOID(prepare_web_data_directory(*data_dir));
@@ -497,7 +514,7 @@ Result<std::unique_ptr<MainWindow>> create_window(CreateWindowArgs args) {
     state->hooks = args.hooks;
     GtkWidget* box = nullptr;
     GObjectPtr<GtkWindow> window = BRISQUEL_TRY(create_native_window(args, position, state, box));
-    BRISQUEL_TRY_VOID(create_web_view(args, data_dir, scripts, address, box, state));
+    BRISQUEL_TRY_VOID(create_web_view(args, data_dir, automation, scripts, address, box, state));
     return std::make_unique<GtkMainWindow>(std::move(window), std::move(state));
 }
 

@@ -13,12 +13,10 @@ from rig.bus_monitor import BusMonitor
 from rig.bus_proxy import HoldingBusProxy
 from rig.desktop import SESSION_BUS_CONFIG
 from rig.pages import html
-from rig.product import IDENTIFIER, STARTUP_FAILURE_STATUS, TITLE, window_state_file
+from rig.product import STARTUP_FAILURE_STATUS, TITLE, window_state_file
+from rig.single_instance import INTERFACE, NAME, PATH, forwarded_calls, name_has_owner, owner_pid
 from rig.wait import hold_still, wait_equal, wait_for
 
-NAME = IDENTIFIER + ".SingleInstance"
-PATH = "/" + NAME.replace(".", "/").replace("-", "_")
-INTERFACE = "org.SingleInstance.DBus"
 WINDOW_TITLE = f"^{TITLE}$"
 
 ELEMENT = ('<interface name="org.SingleInstance.DBus">\n'
@@ -36,30 +34,12 @@ def gdbus_call(desktop, method, *args, dest=NAME, path=PATH):
                        "--method", method, *args)
 
 
-def name_has_owner(desktop):
-    result = bus_call(desktop, "NameHasOwner", NAME)
-    assert result.returncode == 0, result.stderr
-    return result.stdout.strip() == "(true,)"
-
-
-def owner_pid(desktop):
-    result = bus_call(desktop, "GetConnectionUnixProcessID", NAME)
-    match = re.match(r"\(uint32 (\d+),\)", result.stdout.strip())
-    return int(match.group(1)) if match else None
-
-
 def name_owner(desktop):
     """The unique name of the connection that owns the name."""
     result = bus_call(desktop, "GetNameOwner", NAME)
     match = re.match(r"\('(:[0-9.]+)',\)", result.stdout.strip())
     assert match, result
     return match.group(1)
-
-
-def forwarded_calls(monitor):
-    """(argv, cwd) of every ExecuteCallback call the bus has seen, in order."""
-    calls = [message.strings() for message in monitor.messages() if message.is_call("ExecuteCallback")]
-    return [(strings[:-1], strings[-1]) for strings in calls]
 
 
 # Owns the name on the session bus and exports nothing; its bus library answers every call with

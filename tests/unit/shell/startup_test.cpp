@@ -3,6 +3,8 @@
 #include "main/runtime_start.hpp"
 #include "shell/fatal.hpp"
 
+#include "../common/scoped_environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,9 +32,7 @@ struct Registered {
     }
 };
 
-// The run-event hooks run in list order, so this order is also the order of the exit hooks: the
-// bus name is given up before the window-state file is written.
-TEST(ProgramComponentsTest, SingleInstanceThenWindowStateWithTheirHooks) {
+std::vector<Registered> program_components() {
     shell::ShellBuilder builder("key", "script");
     add_program_components(builder);
     std::vector<Registered> registered;
@@ -41,11 +41,32 @@ TEST(ProgramComponentsTest, SingleInstanceThenWindowStateWithTheirHooks) {
         registered.push_back({component.name(), bool(hooks.setup), bool(hooks.window_ready), bool(hooks.run_event),
                               bool(hooks.command)});
     }
-    const std::vector<Registered> expected = {
-        {"single-instance", true, false, true, false},
-        {"window-state", true, true, true, true},
-    };
-    EXPECT_EQ(registered, expected);
+    return registered;
+}
+
+const Registered single_instance{"single-instance", true, false, true, false};
+const Registered window_state{"window-state", true, true, true, true};
+
+// The run-event hooks run in list order, so this order is also the order of the exit hooks: the
+// bus name is given up before the window-state file is written.
+TEST(ProgramComponentsTest, SingleInstanceThenWindowStateWithTheirHooks) {
+    testing::ScopedEnvironment saved({"BRISQUEL_AUTOMATION"});
+    for (const char* value : {static_cast<const char*>(nullptr), "TRUE", "1", "", "true "}) {
+        if (value)
+            ::setenv("BRISQUEL_AUTOMATION", value, 1);
+        else
+            ::unsetenv("BRISQUEL_AUTOMATION");
+        EXPECT_EQ(program_components(), (std::vector<Registered>{single_instance, window_state}))
+            << (value ? value : "(unset)");
+    }
+}
+
+// A driven launch neither hands over to a running instance nor takes the name from the user's
+// own later launches; its window state is read and saved as usual.
+TEST(ProgramComponentsTest, UnderAutomationOnlyWindowState) {
+    testing::ScopedEnvironment saved({"BRISQUEL_AUTOMATION"});
+    ::setenv("BRISQUEL_AUTOMATION", "true", 1);
+    EXPECT_EQ(program_components(), std::vector<Registered>{window_state});
 }
 
 TEST(ContextThreadTest, StackIsEightMebibytesUnlessTheSystemNeedsMore) {
@@ -88,7 +109,7 @@ TEST(ContextThreadDeathTest, AFailedBuildReportsOnItsThreadThenTheFixedLineAndEx
                 return config::build_app_context_from(literals, config::AssetStore{}, std::source_location::current());
             });
         },
-        testing::ExitedWithCode(101),
+        ::testing::ExitedWithCode(101),
         "thread 'context-build' stopped at src/main/context_thread\\.cpp:.*\n"
         "tests/unit/shell/startup_test\\.cpp:[0-9]+:[0-9]+: .*frontend location.*\n"
         "building the application context failed\n$");
@@ -102,7 +123,7 @@ TEST(FatalTest, ReportNamesTheThreadTheTreePositionAndTheText) {
 }
 
 TEST(FatalDeathTest, FatalWritesTheReportAndExits101) {
-    EXPECT_EXIT(shell::fatal("Kabuk başlatılamadı: x"), testing::ExitedWithCode(101), "Kabuk başlatılamadı: x\n$");
+    EXPECT_EXIT(shell::fatal("Kabuk başlatılamadı: x"), ::testing::ExitedWithCode(101), "Kabuk başlatılamadı: x\n$");
 }
 
 // Runs `start_runtime` in a child whose descriptors 0 to 2 were closed beforehand, and reports what
