@@ -51,8 +51,10 @@ mkdir -p "$admindir/updates" "$admindir/info"
 quietly() {
   "$@" >"$work/output" 2>&1 || { cat "$work/output" >&2; fail "failed: $*"; }
 }
+# dpkg insists on finding ldconfig and start-stop-daemon, which live in sbin, outside an ordinary
+# user's PATH; the package has no maintainer scripts, so neither is ever run.
 private_dpkg() {
-  quietly dpkg "--root=$instdir" "--admindir=$admindir" "--log=$work/dpkg.log" --force-not-root "$@"
+  PATH="$PATH:/usr/sbin:/sbin" quietly dpkg "--root=$instdir" "--admindir=$admindir" "--log=$work/dpkg.log" --force-not-root "$@"
 }
 
 quietly cmake --build "$build" --target package
