@@ -27,7 +27,8 @@ count_outcomes() { # <report> <name>
   local counts
   counts=$(/usr/bin/python3 "$root/scripts/test_outcomes.py" "$1") || { echo "$2: not every test ran and passed" >&2; return 1; }
   summary+=("$2: $counts")
-  [[ $counts =~ ^([0-9]+)\ tests,\ ([0-9]+)\ skipped(,\ ([0-9]+)\ not\ run)?$ ]] || return 1
+  [[ $counts =~ ^([0-9]+)\ tests,\ ([0-9]+)\ skipped(,\ ([0-9]+)\ not\ run)?$ ]] \
+    || { echo "$2: cannot read the counts of the test report: $counts" >&2; return 1; }
   total_tests=$(( total_tests + BASH_REMATCH[1] ))
   total_skipped=$(( total_skipped + BASH_REMATCH[2] + ${BASH_REMATCH[4]:-0} ))
 }
