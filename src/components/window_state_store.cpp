@@ -223,29 +223,36 @@ SavedStateMap load_window_state(const StateFileLocation& location) {
     const auto path = location.path();
     if (!path)
         return {};
-    // Without blocking, so that a FIFO nobody writes to does not stop the start; only a regular
-    // file is read, and only up to the bound, so that a link to an endless device ends too.
-    OwnedFd fd(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info{};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > max_state_file_size)
+    // Only a regular file is opened: opening a device can act by itself (a terminal, a tape), and a
+    // FIFO nobody writes to would block the start. What the name points to may change between the
+    // two looks, so the open neither blocks nor takes a terminal, and what was opened is checked
+    // again; the read stops past the bound, so that even an endless file ends.
+    const auto readable = [](const struct stat& info) {
+        return S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= max_state_file_size;
+    };
+    struct stat named{};
+    if (::stat(path->c_str(), &named) != 0 || !readable(named))
         return {};
-    // One byte beyond the bound shows a file that grew past it since the fstat.
-    std::string contents(max_state_file_size + 1, '\0');
-    std::size_t length = 0;
-    while (length < contents.size()) {
-        const ssize_t got = ::read(fd.get(), contents.data() + length, contents.size() - length);
+    OwnedFd fd(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !readable(opened))
+        return {};
+    std::string contents;
+    char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return {};
         if (got == 0)
             break;
-        length += static_cast<std::size_t>(got);
+        // A file that grew past the bound since it was looked at.
+        if (contents.size() + static_cast<std::size_t>(got) > max_state_file_size)
+            return {};
+        contents.append(buffer, static_cast<std::size_t>(got));
     }
-    if (length > max_state_file_size)
-        return {};
-    return parse_window_state(std::string_view(contents.data(), length)).value_or(SavedStateMap{});
+    return parse_window_state(contents).value_or(SavedStateMap{});
 }
 
 Result<> replace_state_file(const std::string& directory, const std::string& path, const std::string& text,

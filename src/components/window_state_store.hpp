@@ -60,10 +60,11 @@ inline constexpr std::size_t max_state_file_size = 1024 * 1024;
 // named as its saves name them; a younger one may still be a live save's and stays. Removing an
 // old one can at most make a save stopped for that long fail at its rename, never empty the file.
 //
+// Each save's temporary file is named after the file it replaces with `temporary_suffix`, its X's
+// made unique (letters and digits) by the save.
+//
 // `at_step`, when set, is called at two points of the save, so that a test can hold one save there
 // while another runs.
-// Each save's temporary file is named after the file it replaces with this suffix, its X's made
-// unique (letters and digits) by the save.
 inline constexpr std::string_view temporary_suffix = ".saving-XXXXXX";
 
 enum class SaveStep { TemporaryCreated, TextWritten };
