@@ -506,6 +506,9 @@ TEST(WindowStateUserFile, SaveKeepsWhatTheUserMadeOfTheFile) {
                     expect(password_database_home(1) == expected, "no home directory");
          }},
     });
+    // The rows have been checked; the test still counts as skipped where one of them left a part out.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the leftover of another user (nobody) that the tidying must keep";
 }
 
 // Users link the file to a device to keep no state; anything at the path that is no regular file
