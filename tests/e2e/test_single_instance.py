@@ -73,9 +73,19 @@ def wm_state(app):
 
 
 def minimise(app):
-    subprocess.run(["xdotool", "windowminimize", str(app.window)], check=True, timeout=20,
-                   env={"DISPLAY": app.display, "PATH": "/usr/bin:/bin"})
-    wait_equal(lambda: wm_state(app), 3, 20, "the window to be iconic")
+    """Minimises the window and sees it stay so. The window is mapped before the start-up's focus
+    request has been handled, and that request presents the window again: a minimise that comes
+    between the two is undone, so it is repeated until the window stays iconic."""
+    def minimised_for_a_moment():
+        subprocess.run(["xdotool", "windowminimize", str(app.window)], check=True, timeout=20,
+                       env={"DISPLAY": app.display, "PATH": "/usr/bin:/bin"})
+        try:
+            wait_equal(lambda: wm_state(app), 3, 5, "the window to be iconic")
+            hold_still(lambda: wm_state(app) != 3, 1, "the window coming back from iconic")
+        except AssertionError:
+            return False
+        return True
+    wait_for(minimised_for_a_moment, 30, "the window to be iconic and stay so")
 
 
 def second_launch(start_app, argv=(), env=None):
